@@ -1,0 +1,18 @@
+// Message-catalog helpers: _() translates a text through the catalog of the
+// text domain selected at start-up; N_() only marks a text for extraction.
+#ifndef OSTREL_I18N_H
+#define OSTREL_I18N_H
+
+#include <libintl.h>
+
+// format_arg lets the compiler check a translated text used as a printf
+// format against the arguments, exactly as it checks the untranslated one.
+__attribute__((format_arg(1))) inline const char *translate(const char *msgid)
+{
+    return gettext(msgid);
+}
+
+#define _(msgid) translate(msgid)
+#define N_(msgid) msgid
+
+#endif
