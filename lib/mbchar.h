@@ -1,0 +1,194 @@
+// Characters of a multibyte string in the encoding of the current locale
+// (LC_CTYPE), and the pieces the two iterators (mbiter.h, mbuiter.h) rest on.
+//
+// An mbchar is one character as a walk found it: its bytes in the walked
+// string (ptr, nbytes >= 1) and, when those bytes form a complete, valid
+// character, its wide value. A byte that does not begin a valid character is
+// a one-byte character with valid false; malformed input never ends a walk.
+// An mbchar points into the walked string, which must outlive it.
+#ifndef OSTREL_MBCHAR_H
+#define OSTREL_MBCHAR_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+#include <wctype.h>
+
+struct mbchar {
+    const char *ptr;
+    size_t nbytes;
+    bool valid;
+    wchar_t wc;  // meaningful only when valid
+};
+
+// Two valid characters are equal when their wide values are; otherwise the
+// two are compared by their bytes.
+[[nodiscard]] inline bool mbchar_equal(const mbchar &a, const mbchar &b)
+{
+    if (a.valid && b.valid) {
+        return a.wc == b.wc;
+    }
+    return a.nbytes == b.nbytes && memcmp(a.ptr, b.ptr, a.nbytes) == 0;
+}
+
+// An invalid character is neither white space nor alphanumeric.
+[[nodiscard]] inline bool mbchar_isspace(const mbchar &c)
+{
+    return c.valid && iswspace(static_cast<wint_t>(c.wc)) != 0;
+}
+
+[[nodiscard]] inline bool mbchar_isalnum(const mbchar &c)
+{
+    return c.valid && iswalnum(static_cast<wint_t>(c.wc)) != 0;
+}
+
+namespace mbchar_detail {
+
+// The basic bytes: tab, vertical tab, form feed, space and the printable
+// ASCII characters other than '$', '@' and '`'. Each stands for itself, with
+// its byte value as wide value, in every locale the program supports, and
+// only in the initial conversion state can it begin a character, so a walk
+// decides it without calling the conversion function. Line feed and carriage
+// return are deliberately left out: they go through the conversion.
+constexpr bool basic_byte(unsigned c)
+{
+    if (c == '\t' || c == '\v' || c == '\f') {
+        return true;
+    }
+    return c >= 0x20 && c <= 0x7e && c != '$' && c != '@' && c != '`';
+}
+
+constexpr uint32_t basic_word(unsigned word)
+{
+    uint32_t bits = 0;
+    for (unsigned bit = 0; bit < 32; ++bit) {
+        if (basic_byte(word * 32 + bit)) {
+            bits |= uint32_t{1} << bit;
+        }
+    }
+    return bits;
+}
+
+}  // namespace mbchar_detail
+
+// 256 bits: byte c is basic when bit c % 32 of word c / 32 is set.
+inline constexpr uint32_t is_basic_table[8] = {
+    mbchar_detail::basic_word(0), mbchar_detail::basic_word(1),
+    mbchar_detail::basic_word(2), mbchar_detail::basic_word(3),
+    mbchar_detail::basic_word(4), mbchar_detail::basic_word(5),
+    mbchar_detail::basic_word(6), mbchar_detail::basic_word(7),
+};
+
+[[nodiscard]] inline bool is_basic(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return ((is_basic_table[b >> 5] >> (b & 31)) & 1) != 0;
+}
+
+// The platform's mbrtowc, except that in the "C" and "POSIX" locales no byte
+// is invalid or incomplete: a byte the platform rejects there is a one-byte
+// character whose wide value is the byte (0 to 255). pwc may be null.
+[[nodiscard]] size_t rpl_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps);
+
+// Whether the locale of category is anything other than "C" or "POSIX". A
+// category whose name cannot be queried counts as "C".
+[[nodiscard]] bool hard_locale(int category);
+
+// Copy the current locale name of category into buf. Returns 0; EINVAL for an
+// invalid category (buf then holds an empty string); ERANGE when the name
+// does not fit (buf then holds as much of it as fits, NUL-terminated). A
+// bufsize of 0 leaves buf untouched.
+[[nodiscard]] int setlocale_null_r(int category, char *buf, size_t bufsize);
+[[nodiscard]] int setlocale_null_unlocked(int category, char *buf, size_t bufsize);
+
+// The length of s with its terminating NUL, but at most maxlen: no byte at or
+// beyond s + maxlen is read.
+[[nodiscard]] size_t strnlen1(const char *s, size_t maxlen);
+
+// The first of the n bytes at s that equals (unsigned char) c, or null. No
+// byte at or beyond s + n is read.
+[[nodiscard]] const void *rpl_memchr(const void *s, int c, size_t n);
+
+// The number of characters in the NUL-terminated string s, the terminating
+// NUL not counted; each invalid byte counts as one character.
+[[nodiscard]] size_t mbslen(const char *s);
+
+// Where an iterator step was run, for the message of a broken invariant.
+struct mbchar_site {
+    const char *file;
+    unsigned line;
+    const char *function;
+};
+
+// Report a broken invariant in the form of a failed assertion and abort. The
+// checks stay in every build: a step that went on past a broken invariant
+// could read beyond the string it walks.
+[[noreturn]] void mbchar_invariant_failed(const mbchar_site &site, const char *text);
+
+namespace mbchar_detail {
+
+inline void check(bool holds, const mbchar_site &site, const char *text)
+{
+    if (!holds) {
+        mbchar_invariant_failed(site, text);
+    }
+}
+
+// The decoding half of a step, entered for a byte that is not basic or while
+// the conversion state may not be initial. Iter is mbiter or mbuiter; they
+// differ only in how many bytes the conversion is offered (mbchar_offer) and
+// how many an incomplete character spans (mbchar_rest).
+template <typename Iter>
+void decode(Iter *iter, const mbchar_site &site)
+{
+    if (!iter->shifted) {
+        check(mbsinit(&iter->state) != 0, site, "mbsinit (&iter->state)");
+        iter->shifted = true;
+    }
+    const size_t r = rpl_mbrtowc(&iter->cur.wc, iter->cur.ptr, mbchar_offer(iter), &iter->state);
+    if (r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) {
+        iter->cur.nbytes = r == static_cast<size_t>(-1) ? 1 : mbchar_rest(iter);
+        iter->cur.valid = false;
+        // The platform does not promise what state a failed conversion
+        // leaves; start the next character from the initial state, so that
+        // the walk recovers at it and a terminating NUL is still the end.
+        iter->state = mbstate_t{};
+    } else {
+        if (r == 0) {
+            check(*iter->cur.ptr == '\0', site, "*iter->cur.ptr == '\\0'");
+            check(iter->cur.wc == 0, site, "iter->cur.wc == 0");
+            iter->cur.nbytes = 1;
+        } else {
+            iter->cur.nbytes = r;
+        }
+        iter->cur.valid = true;
+        if (mbsinit(&iter->state) != 0) {
+            iter->shifted = false;
+        }
+    }
+    iter->ready = true;
+}
+
+// The step of both iterators: fill iter->cur with the character at
+// iter->cur.ptr. A basic byte in the initial state takes one table lookup.
+template <typename Iter>
+inline void multi_next(Iter *iter, const mbchar_site &site)
+{
+    if (iter->ready) {
+        return;
+    }
+    if (!iter->shifted && is_basic(*iter->cur.ptr)) {
+        iter->cur.nbytes = 1;
+        iter->cur.wc = static_cast<wchar_t>(static_cast<unsigned char>(*iter->cur.ptr));
+        iter->cur.valid = true;
+        iter->ready = true;
+        return;
+    }
+    decode(iter, site);
+}
+
+}  // namespace mbchar_detail
+
+#endif

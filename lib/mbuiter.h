@@ -1,0 +1,65 @@
+// Iterator over a NUL-terminated multibyte string, one character at a time.
+//
+//   mbuiter it;
+//   for (mbuiter_init(&it, s); mbuiter_avail(&it); mbuiter_advance(&it)) {
+//       use it.cur
+//   }
+//
+// mbuiter_avail decodes the character at it.cur.ptr (once per position) and
+// is false at the terminating NUL; it.cur may be read only after it returned
+// true, it.cur.ptr (the current position) at any time. mbuiter_advance moves
+// past it.cur. An invalid byte is a one-byte character with valid false; a
+// character cut short by the terminating NUL is rejected one byte at a time,
+// and the NUL still ends the walk. A step looks at most MB_CUR_MAX bytes
+// ahead and never beyond the NUL. The iterator lives in the caller's frame,
+// holds no resources and is never shared between walks.
+#ifndef OSTREL_MBUITER_H
+#define OSTREL_MBUITER_H
+
+#include "mbchar.h"
+
+struct mbuiter {
+    bool shifted;      // false: state is initial, a basic byte needs no decoding
+    mbstate_t state;
+    bool ready;        // cur describes the character at cur.ptr
+    mbchar cur;
+};
+
+// Offering the terminating NUL whenever it lies within MB_CUR_MAX bytes makes
+// a character cut short by it invalid rather than incomplete.
+[[nodiscard]] inline size_t mbchar_offer(const mbuiter *iter)
+{
+    return strnlen1(iter->cur.ptr, MB_CUR_MAX);
+}
+
+[[nodiscard]] inline size_t mbchar_rest(const mbuiter *iter)
+{
+    return strlen(iter->cur.ptr);
+}
+
+inline void mbuiter_multi_next(mbuiter *iter)
+{
+    mbchar_detail::multi_next(iter, mbchar_site{"lib/mbuiter.h", __LINE__, __func__});
+}
+
+inline void mbuiter_init(mbuiter *iter, const char *s)
+{
+    iter->shifted = false;
+    iter->state = mbstate_t{};
+    iter->ready = false;
+    iter->cur.ptr = s;
+}
+
+[[nodiscard]] inline bool mbuiter_avail(mbuiter *iter)
+{
+    mbuiter_multi_next(iter);
+    return !(iter->cur.valid && iter->cur.wc == 0);
+}
+
+inline void mbuiter_advance(mbuiter *iter)
+{
+    iter->cur.ptr += iter->cur.nbytes;
+    iter->ready = false;
+}
+
+#endif
