@@ -1,1 +1,139 @@
-// placeholder
+#include "mbchar.h"
+
+#include <errno.h>
+#include <locale.h>
+#include <stdio.h>
+
+#include "mbuiter.h"
+
+namespace {
+
+constexpr unsigned basic_count()
+{
+    unsigned n = 0;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (((is_basic_table[c >> 5] >> (c & 31)) & 1) != 0) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+static_assert(basic_count() == 95, "tab, vertical tab, form feed, space and 91 printables");
+static_assert(is_basic_table[4] == 0 && is_basic_table[5] == 0 && is_basic_table[6] == 0
+                  && is_basic_table[7] == 0,
+              "no byte from 0x80 up is basic");
+
+}  // namespace
+
+size_t rpl_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps)
+{
+    wchar_t local;
+    if (pwc == nullptr) {
+        pwc = &local;
+    }
+    const size_t r = mbrtowc(pwc, s, n, ps);
+    if ((r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) && n != 0
+        && !hard_locale(LC_CTYPE)) {
+        *pwc = static_cast<wchar_t>(static_cast<unsigned char>(*s));
+        return 1;
+    }
+    return r;
+}
+
+bool hard_locale(int category)
+{
+    char name[257];
+    if (setlocale_null_r(category, name, sizeof name) != 0) {
+        return false;
+    }
+    return strcmp(name, "C") != 0 && strcmp(name, "POSIX") != 0;
+}
+
+int setlocale_null_unlocked(int category, char *buf, size_t bufsize)
+{
+    const char *name = setlocale(category, nullptr);
+    if (name == nullptr) {
+        if (bufsize > 0) {
+            buf[0] = '\0';
+        }
+        return EINVAL;
+    }
+    const size_t length = strlen(name);
+    if (length < bufsize) {
+        memcpy(buf, name, length + 1);
+        return 0;
+    }
+    if (bufsize > 0) {
+        memcpy(buf, name, bufsize - 1);
+        buf[bufsize - 1] = '\0';
+    }
+    return ERANGE;
+}
+
+// The program is single-threaded, so the query needs no lock of its own.
+int setlocale_null_r(int category, char *buf, size_t bufsize)
+{
+    return setlocale_null_unlocked(category, buf, bufsize);
+}
+
+size_t strnlen1(const char *s, size_t maxlen)
+{
+    const auto *nul = static_cast<const char *>(rpl_memchr(s, '\0', maxlen));
+    if (nul == nullptr) {
+        return maxlen;
+    }
+    return static_cast<size_t>(nul - s) + 1;
+}
+
+const void *rpl_memchr(const void *s, int c, size_t n)
+{
+    const auto *p = static_cast<const unsigned char *>(s);
+    const auto ch = static_cast<unsigned char>(c);
+
+    for (; n > 0 && reinterpret_cast<uintptr_t>(p) % 4 != 0; ++p, --n) {
+        if (*p == ch) {
+            return p;
+        }
+    }
+
+    // Whole aligned words only, each inside the n bytes: an aligned word
+    // never straddles a page, and none is read past s + n. memcpy reads the
+    // word without giving the bytes another type.
+    const uint32_t repeated = ch * uint32_t{0x01010101};
+    for (; n >= 4; p += 4, n -= 4) {
+        uint32_t word;
+        memcpy(&word, p, sizeof word);
+        word ^= repeated;
+        if (((word - 0x01010101u) & ~word & 0x80808080u) != 0) {
+            break;
+        }
+    }
+
+    for (; n > 0; ++p, --n) {
+        if (*p == ch) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+size_t mbslen(const char *s)
+{
+    if (MB_CUR_MAX <= 1) {
+        return strlen(s);
+    }
+    size_t count = 0;
+    mbuiter iter;
+    for (mbuiter_init(&iter, s); mbuiter_avail(&iter); mbuiter_advance(&iter)) {
+        ++count;
+    }
+    return count;
+}
+
+void mbchar_invariant_failed(const mbchar_site &site, const char *text)
+{
+    fprintf(stderr, "%s:%u: %s: Assertion `%s' failed.\n", site.file, site.line, site.function,
+            text);
+    abort();
+}
