@@ -77,13 +77,18 @@ int setlocale_null_r(int category, char *buf, size_t bufsize)
     return setlocale_null_unlocked(category, buf, bufsize);
 }
 
+// A byte at a time, though rpl_memchr would scan words: maxlen is only a
+// bound (the iterators pass MB_CUR_MAX) and the string may end well before
+// it, and a word holding the NUL may reach past the end of the string's block.
+// No byte after the NUL is read.
 size_t strnlen1(const char *s, size_t maxlen)
 {
-    const auto *nul = static_cast<const char *>(rpl_memchr(s, '\0', maxlen));
-    if (nul == nullptr) {
-        return maxlen;
+    for (size_t i = 0; i < maxlen; ++i) {
+        if (s[i] == '\0') {
+            return i + 1;
+        }
     }
-    return static_cast<size_t>(nul - s) + 1;
+    return maxlen;
 }
 
 const void *rpl_memchr(const void *s, int c, size_t n)

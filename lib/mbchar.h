@@ -103,12 +103,14 @@ inline constexpr uint32_t is_basic_table[8] = {
 [[nodiscard]] int setlocale_null_r(int category, char *buf, size_t bufsize);
 [[nodiscard]] int setlocale_null_unlocked(int category, char *buf, size_t bufsize);
 
-// The length of s with its terminating NUL, but at most maxlen: no byte at or
-// beyond s + maxlen is read.
+// The length of s with its terminating NUL, but at most maxlen. maxlen may
+// exceed the string: no byte after the NUL, nor at or beyond s + maxlen, is
+// read.
 [[nodiscard]] size_t strnlen1(const char *s, size_t maxlen);
 
 // The first of the n bytes at s that equals (unsigned char) c, or null. No
-// byte at or beyond s + n is read.
+// byte at or beyond s + n is read, but all n bytes must be readable: once
+// aligned, the scan reads whole words, which may hold bytes after a match.
 [[nodiscard]] const void *rpl_memchr(const void *s, int c, size_t n);
 
 // The number of characters in the NUL-terminated string s, the terminating

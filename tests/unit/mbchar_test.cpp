@@ -1,1 +1,477 @@
-// placeholder
+#include "mbchar.h"
+
+#include <errno.h>
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "mbiter.h"
+#include "mbuiter.h"
+
+using namespace std::literals;
+
+namespace {
+
+// ctest sets LOCPATH to the build-tree locales; a binary started by hand
+// finds them through the compiled-in path.
+bool use_locale(const char *name)
+{
+    setenv("LOCPATH", OSTREL_TEST_LOCPATH, 0);
+    return setlocale(LC_ALL, name) != nullptr;
+}
+
+const char *use_utf8_locale()
+{
+    for (const char *name : {"de_DE.UTF-8", "C.UTF-8"}) {
+        if (use_locale(name)) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
+class Mbchar : public ::testing::Test {
+protected:
+    void TearDown() override { setlocale(LC_ALL, "C"); }
+};
+
+#define USE_LOCALE(name)                                                 \
+    do {                                                                 \
+        if (!use_locale(name)) {                                         \
+            GTEST_SKIP() << "locale " << (name) << " is not available";  \
+        }                                                                \
+    } while (0)
+
+#define USE_UTF8_LOCALE()                                                \
+    do {                                                                 \
+        if (use_utf8_locale() == nullptr) {                              \
+            GTEST_SKIP() << "no UTF-8 locale is available";              \
+        }                                                                \
+    } while (0)
+
+// "U+00E9/2" for a valid character of 2 bytes (the /N only when N > 1),
+// "<E2 82>" for an invalid one.
+std::string describe(const mbchar &c)
+{
+    char buf[32];
+    std::string out;
+    if (c.valid) {
+        snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c.wc));
+        out = buf;
+        if (c.nbytes != 1) {
+            snprintf(buf, sizeof buf, "/%zu", c.nbytes);
+            out += buf;
+        }
+        return out;
+    }
+    out = "<";
+    for (size_t i = 0; i < c.nbytes; ++i) {
+        snprintf(buf, sizeof buf, "%s%02X", i == 0 ? "" : " ",
+                 static_cast<unsigned char>(c.ptr[i]));
+        out += buf;
+    }
+    return out + ">";
+}
+
+::testing::AssertionResult walk_result(const std::string &got, const char *expected,
+                                       const char *end, const char *stop)
+{
+    if (stop != end) {
+        return ::testing::AssertionFailure()
+               << "walk stopped " << (stop - end) << " bytes off the end; characters: " << got;
+    }
+    if (got != expected) {
+        return ::testing::AssertionFailure() << "expected \"" << expected << "\", got \"" << got
+                                             << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Walks s with an mbuiter; the walk must end at the terminating NUL.
+::testing::AssertionResult mbuiter_walks(const char *s, const char *expected)
+{
+    std::string got;
+    mbuiter it;
+    for (mbuiter_init(&it, s); mbuiter_avail(&it); mbuiter_advance(&it)) {
+        got += (got.empty() ? "" : " ") + describe(it.cur);
+    }
+    return walk_result(got, expected, s + strlen(s), it.cur.ptr);
+}
+
+// Walks the bytes of s with an mbiter; the walk must end exactly at the end.
+::testing::AssertionResult mbiter_walks(std::string_view s, const char *expected)
+{
+    std::string got;
+    mbiter it;
+    for (mbiter_init(&it, s.data(), s.size()); mbiter_avail(&it); mbiter_advance(&it)) {
+        got += (got.empty() ? "" : " ") + describe(it.cur);
+    }
+    return walk_result(got, expected, s.data() + s.size(), it.cur.ptr);
+}
+
+// ---- The basic-character table ------------------------------------------------
+
+TEST(MbcharBasic, ExactlyTheNinetyFiveBasicBytes)
+{
+    const std::string_view basic =
+        "\t\v\f !\"#%&'()*+,-./0123456789:;<=>?"
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_abcdefghijklmnopqrstuvwxyz{|}~";
+    ASSERT_EQ(basic.size(), 95u);
+    unsigned count = 0;
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool expected = basic.find(static_cast<char>(c)) != std::string_view::npos;
+        EXPECT_EQ(is_basic(static_cast<char>(c)), expected) << "byte " << c;
+        count += is_basic(static_cast<char>(c)) ? 1u : 0u;
+    }
+    EXPECT_EQ(count, 95u);
+    // The high half of the table is empty.
+    EXPECT_EQ(is_basic_table[4] | is_basic_table[5] | is_basic_table[6] | is_basic_table[7], 0u);
+}
+
+// ---- Walks in a UTF-8 locale ------------------------------------------------------
+
+TEST_F(Mbchar, Utf8NulTerminatedWalk)
+{
+    USE_UTF8_LOCALE();
+    EXPECT_TRUE(mbuiter_walks("", ""));                                  // nothing before the NUL
+    EXPECT_TRUE(mbuiter_walks("a\xFF" "b", "U+0061 <FF> U+0062"));       // 0xFF begins nothing
+    EXPECT_TRUE(mbuiter_walks("\xC3\xA9", "U+00E9/2"));                   // two-byte character
+    EXPECT_TRUE(mbuiter_walks("x\xC3", "U+0078 <C3>"));                  // lead byte cut by the NUL
+    EXPECT_TRUE(mbuiter_walks("\xE2\x82", "<E2> <82>"));                 // two of three bytes
+    EXPECT_TRUE(mbuiter_walks("\xE2\x82\xC3\xA9", "<E2> <82> U+00E9/2")); // recovers after them
+    EXPECT_TRUE(mbuiter_walks("\xC3" "a", "<C3> U+0061"));               // lead byte, no follower
+    EXPECT_TRUE(mbuiter_walks("\x80" "a", "<80> U+0061"));               // stray continuation byte
+    EXPECT_TRUE(mbuiter_walks("x\xE3\x80\x80y", "U+0078 U+3000/3 U+0079")); // ideographic space
+    EXPECT_TRUE(mbuiter_walks("\xF0\x9F\x98\x80", "U+1F600/4"));          // four-byte character
+    EXPECT_TRUE(mbuiter_walks("\n\r", "U+000A U+000D"));                 // not basic, still valid
+    EXPECT_TRUE(mbuiter_walks("$@`", "U+0024 U+0040 U+0060"));           // non-basic ASCII
+    EXPECT_TRUE(mbuiter_walks("\xC3\xA9t\xC3\xA9", "U+00E9/2 U+0074 U+00E9/2")); // back to fast path
+}
+
+TEST_F(Mbchar, Utf8LengthBoundedWalk)
+{
+    USE_UTF8_LOCALE();
+    EXPECT_TRUE(mbiter_walks(""sv, ""));                                 // reads nothing
+    EXPECT_TRUE(mbiter_walks("\xE2\x82"sv, "<E2 82>"));                  // incomplete: rest of range
+    EXPECT_TRUE(mbiter_walks("a\xC3"sv, "U+0061 <C3>"));                 // lead byte at the end
+    EXPECT_TRUE(mbiter_walks("a\0b"sv, "U+0061 U+0000 U+0062"));         // NUL inside the range
+    EXPECT_TRUE(mbiter_walks("a\xFF" "b"sv, "U+0061 <FF> U+0062"));      // invalid byte
+    EXPECT_TRUE(mbiter_walks("\xE2\x82\xC3\xA9"sv, "<E2> <82> U+00E9/2")); // recovers after them
+    EXPECT_TRUE(mbiter_walks("\xE3\x80\x80\r\n"sv, "U+3000/3 U+000D U+000A")); // wide space, CR LF
+    EXPECT_TRUE(mbiter_walks("ab\xC3\xA9"sv.substr(0, 3), "U+0061 U+0062 <C3>")); // bound cuts é
+}
+
+// ---- Walks in single-byte locales ------------------------------------------------
+
+TEST_F(Mbchar, CLocaleTakesEveryByteAsItself)
+{
+    USE_LOCALE("C");
+    EXPECT_TRUE(mbuiter_walks("\xE9", "U+00E9"));                        // rejected by the platform
+    EXPECT_TRUE(mbuiter_walks("a\xFF\x80\n", "U+0061 U+00FF U+0080 U+000A"));
+    EXPECT_TRUE(mbiter_walks("\xC3\xA9\0"sv, "U+00C3 U+00A9 U+0000"));  // no multibyte characters
+}
+
+TEST_F(Mbchar, Latin1LocaleDecodesEveryByte)
+{
+    USE_LOCALE("de_DE.ISO-8859-1");
+    EXPECT_TRUE(mbuiter_walks("\xE9t\xE9", "U+00E9 U+0074 U+00E9"));     // é is one byte
+    EXPECT_TRUE(mbiter_walks("\xC3\xA9\xFF"sv, "U+00C3 U+00A9 U+00FF")); // UTF-8 bytes are letters
+}
+
+// ---- mbslen -------------------------------------------------------------------
+
+::testing::AssertionResult mbslen_is(const char *s, size_t expected)
+{
+    // An exact-size heap block, so that a read past the NUL is a read past
+    // the block (reported by the sanitizers and valgrind).
+    const size_t size = strlen(s) + 1;
+    std::unique_ptr<char, decltype(&free)> copy(static_cast<char *>(malloc(size)), &free);
+    memcpy(copy.get(), s, size);
+    const size_t got = mbslen(copy.get());
+    if (got != expected) {
+        return ::testing::AssertionFailure() << "expected " << expected << ", got " << got;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Mbchar, MbslenCountsCharacters)
+{
+    USE_UTF8_LOCALE();
+    EXPECT_TRUE(mbslen_is("", 0));                     // empty string
+    EXPECT_TRUE(mbslen_is("a\xFF" "b", 3));            // the invalid byte counts as one
+    EXPECT_TRUE(mbslen_is("\xC3\xA9t\xC3\xA9", 3));    // two-byte characters
+    EXPECT_TRUE(mbslen_is("\xE2\x82", 2));             // cut character: one per byte
+    EXPECT_TRUE(mbslen_is("abc", 3));                  // NUL at an unaligned offset
+    EXPECT_TRUE(mbslen_is("abcd", 4));                 // NUL at an aligned offset, block end
+    EXPECT_TRUE(mbslen_is("abcdefg\xC3\xA9", 8));      // non-basic character near the end
+}
+
+TEST_F(Mbchar, MbslenIsStrlenInSingleByteLocales)
+{
+    USE_LOCALE("C");
+    EXPECT_TRUE(mbslen_is("\xC3\xA9\xFF", 3));         // every byte a character
+    USE_LOCALE("de_DE.ISO-8859-1");
+    EXPECT_TRUE(mbslen_is("\xE9t\xE9", 3));
+}
+
+// ---- Values ---------------------------------------------------------------------
+
+mbchar valid(const char *bytes, size_t n, wchar_t wc) { return mbchar{bytes, n, true, wc}; }
+mbchar invalid(const char *bytes, size_t n) { return mbchar{bytes, n, false, 0}; }
+
+TEST(MbcharValues, Equality)
+{
+    // Both valid: the wide values decide, whatever the bytes.
+    EXPECT_TRUE(mbchar_equal(valid("\xC3\xA9", 2, 0xE9), valid("\xE9", 1, 0xE9)));
+    EXPECT_FALSE(mbchar_equal(valid("a", 1, L'a'), valid("a", 1, L'b')));
+    // Otherwise the bytes decide.
+    EXPECT_TRUE(mbchar_equal(invalid("\xFF", 1), invalid("\xFF", 1)));      // same invalid byte
+    EXPECT_FALSE(mbchar_equal(invalid("\xFF", 1), invalid("\xFE", 1)));     // other byte
+    EXPECT_FALSE(mbchar_equal(invalid("\xE2\x82", 2), invalid("\xE2", 1))); // other length
+    EXPECT_TRUE(mbchar_equal(valid("\xFF", 1, 0xFF), invalid("\xFF", 1)));  // valid and invalid
+    EXPECT_FALSE(mbchar_equal(valid("\xC3\xA9", 2, 0xE9), invalid("\xC3", 1)));
+}
+
+TEST_F(Mbchar, Classification)
+{
+    USE_UTF8_LOCALE();
+    EXPECT_TRUE(mbchar_isspace(valid(" ", 1, L' ')));                 // space
+    EXPECT_TRUE(mbchar_isspace(valid("\n", 1, L'\n')));               // line feed
+    EXPECT_TRUE(mbchar_isspace(valid("\xE3\x80\x80", 3, 0x3000)));    // ideographic space
+    EXPECT_FALSE(mbchar_isspace(valid("a", 1, L'a')));
+    EXPECT_FALSE(mbchar_isspace(invalid(" ", 1)));                    // invalid: never space
+    EXPECT_TRUE(mbchar_isalnum(valid("\xC3\xA9", 2, 0xE9)));          // é
+    EXPECT_TRUE(mbchar_isalnum(valid("7", 1, L'7')));
+    EXPECT_FALSE(mbchar_isalnum(valid("-", 1, L'-')));
+    EXPECT_FALSE(mbchar_isalnum(invalid("a", 1)));                    // invalid: never alnum
+}
+
+// ---- rpl_mbrtowc ------------------------------------------------------------------
+
+::testing::AssertionResult converts(const char *s, size_t n, size_t expected, wchar_t expected_wc)
+{
+    mbstate_t state{};
+    wchar_t wc = L'?';
+    const size_t r = rpl_mbrtowc(&wc, s, n, &state);
+    const bool is_char = r != static_cast<size_t>(-1) && r != static_cast<size_t>(-2);
+    if (r != expected || (is_char && wc != expected_wc)) {
+        return ::testing::AssertionFailure()
+               << "expected " << static_cast<ssize_t>(expected) << " and U+" << std::hex
+               << static_cast<unsigned>(expected_wc) << ", got " << std::dec
+               << static_cast<ssize_t>(r) << " and U+" << std::hex << static_cast<unsigned>(wc);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+constexpr size_t invalid_seq = static_cast<size_t>(-1);
+constexpr size_t incomplete = static_cast<size_t>(-2);
+
+TEST_F(Mbchar, ConversionInTheCLocale)
+{
+    for (const char *name : {"C", "POSIX"}) {
+        ASSERT_TRUE(use_locale(name));
+        EXPECT_TRUE(converts("\xE9", 1, 1, 0xE9)) << name;   // byte taken as itself
+        EXPECT_TRUE(converts("\xFF", 1, 1, 0xFF)) << name;
+        EXPECT_TRUE(converts("a", 1, 1, L'a')) << name;
+        EXPECT_TRUE(converts("", 1, 0, 0)) << name;          // the NUL character
+        EXPECT_TRUE(converts("\xE9", 0, incomplete, 0)) << name; // no byte offered: platform's
+        mbstate_t state{};
+        EXPECT_EQ(rpl_mbrtowc(nullptr, "\x80", 1, &state), 1u) << name; // null pwc
+    }
+}
+
+TEST_F(Mbchar, ConversionInOtherLocales)
+{
+    USE_UTF8_LOCALE();
+    EXPECT_TRUE(converts("\xC3\xA9", 2, 2, 0xE9));          // é
+    EXPECT_TRUE(converts("\xE9", 1, incomplete, 0));        // é's lead byte alone
+    EXPECT_TRUE(converts("\xFF", 1, invalid_seq, 0));       // never valid in UTF-8
+    USE_LOCALE("de_DE.ISO-8859-1");
+    EXPECT_TRUE(converts("\xE9", 1, 1, 0xE9));              // the platform's own result
+}
+
+// ---- Locale names -----------------------------------------------------------------
+
+TEST_F(Mbchar, HardLocale)
+{
+    const struct {
+        const char *name;
+        bool hard;
+    } cases[] = {
+        {"C", false},
+        {"POSIX", false},
+        {"C.UTF-8", true},
+        {"de_DE.UTF-8", true},
+        {"de_DE.ISO-8859-1", true},
+    };
+    for (const auto &c : cases) {
+        if (!use_locale(c.name)) {
+            continue;
+        }
+        EXPECT_EQ(hard_locale(LC_CTYPE), c.hard) << c.name;
+    }
+    EXPECT_FALSE(hard_locale(-1)) << "a category that cannot be queried counts as C";
+}
+
+using locale_query = int (*)(int, char *, size_t);
+
+// buf starts as 8 bytes of 'Z'; expected_buf is its whole content afterwards.
+::testing::AssertionResult query_gives(locale_query query, int category, size_t bufsize,
+                                       int expected, std::string_view expected_buf)
+{
+    char buf[8];
+    memset(buf, 'Z', sizeof buf);
+    const int r = query(category, buf, bufsize);
+    const std::string_view got(buf, sizeof buf);
+    if (r != expected || got != expected_buf) {
+        return ::testing::AssertionFailure()
+               << "expected " << expected << " and \"" << testing::PrintToString(expected_buf)
+               << "\", got " << r << " and " << testing::PrintToString(got);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Mbchar, LocaleNameQueries)
+{
+    USE_LOCALE("de_DE.UTF-8");
+    ASSERT_NE(setlocale(LC_NUMERIC, "C"), nullptr);
+    for (locale_query query : {&setlocale_null_r, &setlocale_null_unlocked}) {
+        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 8, 0, "C\0ZZZZZZ"sv));      // fits
+        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 2, 0, "C\0ZZZZZZ"sv));      // fits exactly
+        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 1, ERANGE, "\0ZZZZZZZ"sv)); // NUL only
+        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 0, ERANGE, "ZZZZZZZZ"sv));  // writes nothing
+        EXPECT_TRUE(query_gives(query, LC_CTYPE, 6, ERANGE, "de_DE\0ZZ"sv));   // truncated
+        EXPECT_TRUE(query_gives(query, -1, 8, EINVAL, "\0ZZZZZZZ"sv));         // bad category
+        EXPECT_TRUE(query_gives(query, -1, 0, EINVAL, "ZZZZZZZZ"sv));
+    }
+}
+
+// ---- strnlen1 and rpl_memchr ---------------------------------------------------------
+
+TEST(MbcharStrings, Strnlen1)
+{
+    EXPECT_EQ(strnlen1("", 4), 1u);        // the NUL alone
+    EXPECT_EQ(strnlen1("ab", 4), 3u);      // NUL within the limit
+    EXPECT_EQ(strnlen1("abc", 4), 4u);     // NUL at the limit
+    EXPECT_EQ(strnlen1("abcdef", 4), 4u);  // cut at the limit
+    EXPECT_EQ(strnlen1("abc", 0), 0u);     // reads nothing
+}
+
+// Readable memory whose last byte is followed by an unreadable page.
+class FencedPage {
+public:
+    FencedPage()
+        : size_(static_cast<size_t>(sysconf(_SC_PAGESIZE))),
+          base_(static_cast<char *>(
+              mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)))
+    {
+        if (base_ != MAP_FAILED) {
+            ok_ = mprotect(base_ + size_, size_, PROT_NONE) == 0;
+        }
+    }
+    ~FencedPage()
+    {
+        if (base_ != MAP_FAILED) {
+            munmap(base_, 2 * size_);
+        }
+    }
+    FencedPage(const FencedPage &) = delete;
+    FencedPage &operator=(const FencedPage &) = delete;
+
+    bool ok() const { return ok_; }
+    // Copies bytes so that they end at the fence; returns where they start.
+    char *place(std::string_view bytes)
+    {
+        char *p = base_ + size_ - bytes.size();
+        memcpy(p, bytes.data(), bytes.size());
+        return p;
+    }
+
+private:
+    size_t size_;
+    char *base_;
+    bool ok_ = false;
+};
+
+TEST(MbcharStrings, MemchrStaysInsideTheRange)
+{
+    FencedPage page;
+    ASSERT_TRUE(page.ok());
+    // Ending at the fence, the lengths 0 to 20 put the start at every
+    // alignment several times. The filler bytes differ from the target in
+    // one bit (low or high), where the word test could misfire.
+    for (const int c : {int{'a'}, 0, 0x80, 0xFF, 0x100 + 'a'}) {
+        const auto target = static_cast<char>(static_cast<unsigned char>(c));
+        for (const char filler : {static_cast<char>(target ^ 1), static_cast<char>(target ^ 0x80)}) {
+            for (size_t n = 0; n <= 20; ++n) {
+                for (size_t at = 0; at <= n; ++at) {  // at == n: no match
+                    std::string bytes(n, filler);
+                    if (at < n) {
+                        bytes[at] = target;
+                        bytes.back() = target;  // a later match must not win
+                    }
+                    const char *s = page.place(bytes);
+                    const void *expected = at < n ? s + at : nullptr;
+                    EXPECT_EQ(rpl_memchr(s, c, n), expected)
+                        << "c=" << c << " n=" << n << " at=" << at
+                        << " alignment=" << reinterpret_cast<uintptr_t>(s) % 4;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Mbchar, LengthBoundedWalkStaysInsideTheRange)
+{
+    USE_UTF8_LOCALE();
+    FencedPage page;
+    ASSERT_TRUE(page.ok());
+    // A character cut by the end of the range, right before the fence.
+    const char *s = page.place("a\xF0\x9F\x98"sv);
+    EXPECT_TRUE(mbiter_walks(std::string_view(s, 4), "U+0061 <F0 9F 98>"));
+}
+
+// ---- Invariants -----------------------------------------------------------------------
+
+// A state that is not initial, left by the first byte of a three-byte character.
+mbstate_t midway_state()
+{
+    mbstate_t state{};
+    wchar_t wc;
+    EXPECT_EQ(mbrtowc(&wc, "\xE2", 1, &state), incomplete);
+    return state;
+}
+
+TEST_F(Mbchar, BrokenInvariantAbortsInEveryBuild)
+{
+    USE_UTF8_LOCALE();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            mbuiter it;
+            mbuiter_init(&it, "\x82\xAC");
+            it.state = midway_state();  // shifted is false, so this breaks the invariant
+            (void)mbuiter_avail(&it);
+        },
+        "^lib/mbuiter\\.h:[0-9]+: mbuiter_multi_next: Assertion `mbsinit \\(&iter->state\\)' "
+        "failed\\.");
+    EXPECT_DEATH(
+        {
+            mbiter it;
+            mbiter_init(&it, "\x82\xAC", 2);
+            it.state = midway_state();
+            (void)mbiter_avail(&it);
+        },
+        "^lib/mbiter\\.h:[0-9]+: mbiter_multi_next: Assertion `mbsinit \\(&iter->state\\)' "
+        "failed\\.");
+}
+
+}  // namespace
