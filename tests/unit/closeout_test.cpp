@@ -1,1 +1,141 @@
-// placeholder
+#include "closeout.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <wchar.h>
+
+#include <gtest/gtest.h>
+
+#include "progname.h"
+
+namespace {
+
+FILE *scratch()
+{
+    FILE *f = tmpfile();
+    EXPECT_NE(f, nullptr);
+    return f;
+}
+
+TEST(CloseStream, Success)
+{
+    FILE *f = scratch();
+    fputs("text", f);
+    errno = 0;
+    EXPECT_EQ(close_stream(f), 0);
+}
+
+TEST(CloseStream, ErrorIndicatorFailsWithErrnoZero)
+{
+    // Reading from a write-only stream sets its error indicator; the close
+    // itself succeeds, so there is no error number to report.
+    FILE *f = fopen("/dev/null", "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), EOF);
+    ASSERT_TRUE(ferror(f));
+    errno = EINVAL;
+    EXPECT_EQ(close_stream(f), EOF);
+    EXPECT_EQ(errno, 0);
+}
+
+TEST(CloseStream, FullDeviceFailsWithEnospc)
+{
+    FILE *f = fopen("/dev/full", "w");
+    ASSERT_NE(f, nullptr);
+    fputs("text", f);
+    EXPECT_EQ(close_stream(f), EOF);
+    EXPECT_EQ(errno, ENOSPC);
+}
+
+TEST(CloseStream, ClosedDescriptorWithPendingOutputFails)
+{
+    FILE *f = scratch();
+    fputs("text", f);
+    close(fileno(f));
+    EXPECT_EQ(close_stream(f), EOF);
+    EXPECT_EQ(errno, EBADF);
+}
+
+TEST(CloseStream, ClosedDescriptorWithNothingPendingSucceeds)
+{
+    FILE *f = scratch();
+    close(fileno(f));
+    EXPECT_EQ(close_stream(f), 0);
+}
+
+// close_stdout at exit, in a child whose stdout is reopened on path (which
+// also clears the orientation the test framework gave it), or closed.
+[[noreturn]] void exit_with(const char *path, bool wide)
+{
+    program_invocation_short_name = const_cast<char *>("ostrel");
+    if (freopen(path != nullptr ? path : "/dev/null", "w", stdout) == nullptr) {
+        _exit(2);
+    }
+    if (path == nullptr) {
+        close(1);
+    }
+    atexit(close_stdout);
+    if (wide) {
+        wprintf(L"%ls\n", L"hello");
+    } else {
+        fputs("hello\n", stdout);
+    }
+    exit(0);
+}
+
+TEST(CloseStdoutDeathTest, FullDevice)
+{
+    EXPECT_EXIT(exit_with("/dev/full", false), ::testing::ExitedWithCode(1),
+                "^ostrel: write error: No space left on device\n$");
+}
+
+TEST(CloseStdoutDeathTest, FullDeviceWideStream)
+{
+    EXPECT_EXIT(exit_with("/dev/full", true), ::testing::ExitedWithCode(1),
+                "^ostrel: write error: No space left on device\n$");
+}
+
+TEST(CloseStdoutDeathTest, ClosedWideStreamWithPendingOutput)
+{
+    EXPECT_EXIT(exit_with(nullptr, true), ::testing::ExitedWithCode(1),
+                "^ostrel: write error: Bad file descriptor\n$");
+}
+
+TEST(CloseStdoutDeathTest, GoodOutputKeepsTheStatus)
+{
+    EXPECT_EXIT(exit_with("/dev/null", true), ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST(CloseStdoutDeathTest, ErrorIndicatorAloneGivesWriteErrorWithoutReason)
+{
+    EXPECT_EXIT(
+        {
+            program_invocation_short_name = const_cast<char *>("ostrel");
+            atexit(close_stdout);
+            dup2(open("/dev/null", O_WRONLY), 1);
+            fgetc(stdout); // a read on a write-only stream sets the indicator
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^ostrel: write error\n$");
+}
+
+TEST(CloseStdoutDeathTest, ClosedStderrFailsSilently)
+{
+    EXPECT_EXIT(
+        {
+            static char buf[BUFSIZ];
+            setvbuf(stderr, buf, _IOFBF, sizeof buf);
+            atexit(close_stdout);
+            dup2(open("/dev/null", O_WRONLY), 1);
+            fputs("hello\n", stdout);
+            fputs("lost", stderr);
+            close(2);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+} // namespace

@@ -1,1 +1,46 @@
-// placeholder
+#include "xalloc.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "diag.h"
+
+namespace {
+
+TEST(Xmalloc, ZeroSizeNeverFails)
+{
+    // Whatever malloc(0) gives, null included, is returned.
+    free(xmalloc(0));
+}
+
+TEST(Xmalloc, GivesUsableBlock)
+{
+    auto *p = static_cast<unsigned char *>(xmalloc(64));
+    ASSERT_NE(p, nullptr);
+    p[0] = 1;
+    p[63] = 2;
+    free(p);
+}
+
+TEST(XmallocDeathTest, ExhaustionEndsTheProcess)
+{
+    program_invocation_short_name = const_cast<char *>("ostrel");
+    // No allocator can satisfy this request.
+    EXPECT_EXIT(free(xmalloc(SIZE_MAX - 4096)), ::testing::ExitedWithCode(1),
+                "^ostrel: memory exhausted\n$");
+}
+
+TEST(XmallocDeathTest, DieUsesExitFailure)
+{
+    program_invocation_short_name = const_cast<char *>("ostrel");
+    EXPECT_EXIT(
+        {
+            exit_failure = 4;
+            xalloc_die();
+        },
+        ::testing::ExitedWithCode(4), "^ostrel: memory exhausted\n$");
+}
+
+} // namespace
