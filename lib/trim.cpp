@@ -29,24 +29,22 @@ void trim_multibyte(char *d, int how)
         return;
     }
 
-    // One forward pass: remember where the current run of white space began
-    // when it follows a non-white character, and cut there if the string ends
-    // inside that run. Stepping backwards through multibyte text is not
-    // possible in general.
-    enum class phase { only_space, text, trailing_space };
-    phase state = phase::only_space;
-    char *cut = nullptr;
+    // One forward pass: remember where the current run of white space began,
+    // and cut there if the string ends inside that run. Multibyte text cannot
+    // in general be walked backwards. A string of nothing but white space is
+    // one such run, so it is emptied, as on the single-byte path.
+    char *cut = d;
+    bool in_space = true;
     mbiter it;
     for (mbiter_init(&it, d, strlen(d)); mbiter_avail(&it); mbiter_advance(&it)) {
-        const bool space = mbchar_isspace(it.cur);
-        if (!space) {
-            state = phase::text;
-        } else if (state == phase::text) {
+        if (!mbchar_isspace(it.cur)) {
+            in_space = false;
+        } else if (!in_space) {
             cut = d + (it.cur.ptr - d);
-            state = phase::trailing_space;
+            in_space = true;
         }
     }
-    if (state == phase::trailing_space) {
+    if (in_space) {
         *cut = '\0';
     }
 }
