@@ -1,1 +1,440 @@
-// placeholder
+#include "optscan.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "i18n.h"
+
+int rpl_optind = 1;
+int rpl_opterr = 1;
+int rpl_optopt = '?';
+char *rpl_optarg = nullptr;
+
+namespace {
+
+// Every field starts at zero; optind and opterr are copied in before each step.
+scanner_state getopt_data = {.optind = 0, .opterr = 0};
+
+// "-" alone is an operand too: by custom it names standard input.
+bool is_operand(const char *arg)
+{
+    return arg[0] != '-' || arg[1] == '\0';
+}
+
+bool is_end_marker(const char *arg)
+{
+    return arg[0] == '-' && arg[1] == '-' && arg[2] == '\0';
+}
+
+// Option characters are bytes taken as signed, whatever the signedness of
+// char on the platform.
+int option_code(char c)
+{
+    return static_cast<signed char>(c);
+}
+
+int missing_argument_result(const char *optstring)
+{
+    return optstring[0] == ':' ? ':' : '?';
+}
+
+// The candidate set of an ambiguous long name, one byte per table entry.
+struct candidate_set {
+    unsigned char *marks = nullptr;
+
+    candidate_set() = default;
+    candidate_set(const candidate_set &) = delete;
+    candidate_set &operator=(const candidate_set &) = delete;
+    ~candidate_set() { free(marks); }
+};
+
+// Moves the skipped operands [skipped_begin, skipped_end) behind the option
+// elements [skipped_end, optind) scanned since, each block keeping its order.
+// Swapping the shorter block into place repeatedly needs no extra memory.
+void exchange(char **argv, scanner_state *d)
+{
+    int bottom = d->skipped_begin;
+    int middle = d->skipped_end;
+    int top = d->optind;
+
+    while (top > middle && middle > bottom) {
+        if (top - middle > middle - bottom) {
+            const int len = middle - bottom;
+            for (int i = 0; i < len; i++) {
+                char *tem = argv[bottom + i];
+                argv[bottom + i] = argv[top - len + i];
+                argv[top - len + i] = tem;
+            }
+            top -= len;
+        } else {
+            const int len = top - middle;
+            for (int i = 0; i < len; i++) {
+                char *tem = argv[bottom + i];
+                argv[bottom + i] = argv[middle + i];
+                argv[middle + i] = tem;
+            }
+            bottom += len;
+        }
+    }
+
+    d->skipped_begin += d->optind - d->skipped_end;
+    d->skipped_end = d->optind;
+}
+
+bool same_option(const option &a, const option &b)
+{
+    return a.has_arg == b.has_arg && a.flag == b.flag && a.val == b.val;
+}
+
+// Matches the long option at d->scan_pos, exactly or as an unambiguous prefix,
+// and consumes it with its argument. -1 means that, in long-only mode, the
+// element is better read as short options; nothing has changed then.
+int process_long_option(int argc, char **argv, const char *optstring, const option *longopts,
+                        int *longind, bool long_only, scanner_state *d, bool print_errors,
+                        const char *prefix)
+{
+    char *const text = d->scan_pos;
+    char *name_end = text;
+    while (*name_end != '\0' && *name_end != '=') {
+        name_end++;
+    }
+    const size_t namelen = static_cast<size_t>(name_end - text);
+
+    const option *pfound = nullptr;
+    int indfound = -1;
+    int n_options = 0;
+    for (const option *p = longopts; p->name != nullptr; p++, n_options++) {
+        if (strncmp(p->name, text, namelen) == 0 && p->name[namelen] == '\0') {
+            pfound = p;
+            indfound = n_options;
+            break;
+        }
+    }
+
+    if (pfound == nullptr) {
+        candidate_set ambig;
+        bool ambig_fallback = false;
+        int option_index = 0;
+        for (const option *p = longopts; p->name != nullptr; p++, option_index++) {
+            if (strncmp(p->name, text, namelen) != 0) {
+                continue;
+            }
+            if (pfound == nullptr) {
+                pfound = p;
+                indfound = option_index;
+            } else if ((long_only || !same_option(*pfound, *p)) && !ambig_fallback) {
+                // The set only serves the listing; without a report there is
+                // nothing to allocate it for.
+                if (!print_errors) {
+                    ambig_fallback = true;
+                } else if (ambig.marks == nullptr) {
+                    ambig.marks = static_cast<unsigned char *>(
+                        calloc(static_cast<size_t>(n_options), 1));
+                    if (ambig.marks == nullptr) {
+                        ambig_fallback = true;
+                    } else {
+                        ambig.marks[indfound] = 1;
+                    }
+                }
+                if (ambig.marks != nullptr) {
+                    ambig.marks[option_index] = 1;
+                }
+            }
+        }
+
+        if (ambig.marks != nullptr || ambig_fallback) {
+            if (print_errors) {
+                if (ambig_fallback) {
+                    fprintf(stderr, _("%s: option '%s%s' is ambiguous\n"), argv[0], prefix, text);
+                } else {
+                    // One lock around the pieces keeps the listing on one line.
+                    flockfile(stderr);
+                    fprintf(stderr, _("%s: option '%s%s' is ambiguous; possibilities:"), argv[0],
+                            prefix, text);
+                    for (int i = 0; i < n_options; i++) {
+                        if (ambig.marks[i] != 0) {
+                            fprintf(stderr, " '%s%s'", prefix, longopts[i].name);
+                        }
+                    }
+                    fputc('\n', stderr);
+                    funlockfile(stderr);
+                }
+            }
+            d->scan_pos += strlen(d->scan_pos);
+            d->optind++;
+            d->optopt = 0;
+            return '?';
+        }
+    }
+
+    if (pfound == nullptr) {
+        if (long_only && argv[d->optind][1] != '-' && namelen > 0 &&
+            strchr(optstring, text[0]) != nullptr) {
+            return -1;
+        }
+        if (print_errors) {
+            fprintf(stderr, _("%s: unrecognized option '%s%s'\n"), argv[0], prefix, text);
+        }
+        d->scan_pos = nullptr;
+        d->optind++;
+        d->optopt = 0;
+        return '?';
+    }
+
+    d->optind++;
+    d->scan_pos = nullptr;
+    if (*name_end == '=') {
+        if (pfound->has_arg == no_argument) {
+            if (print_errors) {
+                fprintf(stderr, _("%s: option '%s%s' doesn't allow an argument\n"), argv[0],
+                        prefix, pfound->name);
+            }
+            d->optopt = pfound->val;
+            return '?';
+        }
+        d->optarg = name_end + 1;
+    } else if (pfound->has_arg == required_argument) {
+        if (d->optind >= argc) {
+            if (print_errors) {
+                fprintf(stderr, _("%s: option '%s%s' requires an argument\n"), argv[0], prefix,
+                        pfound->name);
+            }
+            d->optopt = pfound->val;
+            return missing_argument_result(optstring);
+        }
+        d->optarg = argv[d->optind++];
+    }
+
+    if (longind != nullptr) {
+        *longind = indfound;
+    }
+    if (pfound->flag != nullptr) {
+        *pfound->flag = pfound->val;
+        return 0;
+    }
+    return pfound->val;
+}
+
+// Returns the option string past the ordering character, if any.
+const char *initialize(const char *optstring, scanner_state *d, bool posixly_correct)
+{
+    if (d->optind == 0) {
+        d->optind = 1;
+    }
+    d->skipped_begin = d->optind;
+    d->skipped_end = d->optind;
+    d->scan_pos = nullptr;
+
+    if (optstring[0] == '-') {
+        d->ordering = ordering_mode::return_operands;
+        optstring++;
+    } else if (optstring[0] == '+') {
+        d->ordering = ordering_mode::stop_at_operand;
+        optstring++;
+    } else if (posixly_correct || getenv("POSIXLY_CORRECT") != nullptr) {
+        d->ordering = ordering_mode::stop_at_operand;
+    } else {
+        d->ordering = ordering_mode::permute_operands;
+    }
+
+    d->started = 1;
+    return optstring;
+}
+
+// The next option character of the cluster at d->scan_pos.
+int process_short_option(int argc, char **argv, const char *optstring, const option *longopts,
+                         int *longind, scanner_state *d, bool print_errors)
+{
+    const char c = *d->scan_pos++;
+    const char *temp = strchr(optstring, c);
+    const int code = option_code(c);
+
+    if (*d->scan_pos == '\0') {
+        d->optind++;
+    }
+
+    if (temp == nullptr || c == ':' || c == ';') {
+        if (print_errors) {
+            fprintf(stderr, _("%s: invalid option -- '%c'\n"), argv[0], code);
+        }
+        d->optopt = code;
+        return '?';
+    }
+
+    if (c == 'W' && temp[1] == ';' && longopts != nullptr) {
+        char *long_text;
+        if (*d->scan_pos != '\0') {
+            long_text = d->scan_pos;
+        } else if (d->optind == argc) {
+            if (print_errors) {
+                fprintf(stderr, _("%s: option requires an argument -- '%c'\n"), argv[0], code);
+            }
+            d->optopt = code;
+            return missing_argument_result(optstring);
+        } else {
+            long_text = argv[d->optind];
+        }
+        d->scan_pos = long_text;
+        d->optarg = nullptr;
+        return process_long_option(argc, argv, optstring, longopts, longind, false, d,
+                                   print_errors, "-W ");
+    }
+
+    if (temp[1] == ':') {
+        if (temp[2] == ':') {
+            // An optional argument is never taken from the next element.
+            if (*d->scan_pos != '\0') {
+                d->optarg = d->scan_pos;
+                d->optind++;
+            }
+        } else if (*d->scan_pos != '\0') {
+            d->optarg = d->scan_pos;
+            d->optind++;
+        } else if (d->optind == argc) {
+            if (print_errors) {
+                fprintf(stderr, _("%s: option requires an argument -- '%c'\n"), argv[0], code);
+            }
+            d->optopt = code;
+            d->scan_pos = nullptr;
+            return missing_argument_result(optstring);
+        } else {
+            d->optarg = argv[d->optind++];
+        }
+        d->scan_pos = nullptr;
+    }
+    return code;
+}
+
+} // namespace
+
+int _getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
+                       int *longind, bool long_only, scanner_state *d, bool posixly_correct)
+{
+    if (argc < 1) {
+        return -1;
+    }
+
+    d->optarg = nullptr;
+
+    if (d->optind == 0 || d->started == 0) {
+        optstring = initialize(optstring, d, posixly_correct);
+    } else if (optstring[0] == '-' || optstring[0] == '+') {
+        optstring++;
+    }
+
+    const bool print_errors = d->opterr != 0 && optstring[0] != ':';
+
+    if (d->scan_pos == nullptr || *d->scan_pos == '\0') {
+        // The caller may have moved optind back since the last step.
+        if (d->skipped_end > d->optind) {
+            d->skipped_end = d->optind;
+        }
+        if (d->skipped_begin > d->optind) {
+            d->skipped_begin = d->optind;
+        }
+
+        if (d->ordering == ordering_mode::permute_operands) {
+            if (d->skipped_begin != d->skipped_end && d->skipped_end != d->optind) {
+                exchange(argv, d);
+            } else if (d->skipped_end != d->optind) {
+                d->skipped_begin = d->optind;
+            }
+            while (d->optind < argc && is_operand(argv[d->optind])) {
+                d->optind++;
+            }
+            d->skipped_end = d->optind;
+        }
+
+        // "--" ends the options; it moves in front of skipped operands like an
+        // option, and everything after it is an operand.
+        if (d->optind != argc && is_end_marker(argv[d->optind])) {
+            d->optind++;
+            if (d->skipped_begin != d->skipped_end && d->skipped_end != d->optind) {
+                exchange(argv, d);
+            } else if (d->skipped_begin == d->skipped_end) {
+                d->skipped_begin = d->optind;
+            }
+            d->skipped_end = argc;
+            d->optind = argc;
+        }
+
+        if (d->optind == argc) {
+            if (d->skipped_begin != d->skipped_end) {
+                d->optind = d->skipped_begin;
+            }
+            return -1;
+        }
+
+        if (is_operand(argv[d->optind])) {
+            if (d->ordering == ordering_mode::stop_at_operand) {
+                return -1;
+            }
+            d->optarg = argv[d->optind++];
+            return 1;
+        }
+
+        char *const element = argv[d->optind];
+        if (longopts != nullptr) {
+            if (element[1] == '-') {
+                d->scan_pos = element + 2;
+                return process_long_option(argc, argv, optstring, longopts, longind, long_only,
+                                           d, print_errors, "--");
+            }
+            if (long_only &&
+                (element[2] != '\0' || strchr(optstring, element[1]) == nullptr)) {
+                d->scan_pos = element + 1;
+                const int code = process_long_option(argc, argv, optstring, longopts, longind,
+                                                     true, d, print_errors, "-");
+                if (code != -1) {
+                    return code;
+                }
+            }
+        }
+        d->scan_pos = element + 1;
+    }
+
+    return process_short_option(argc, argv, optstring, longopts, longind, d, print_errors);
+}
+
+int _getopt_long_r(int argc, char **argv, const char *options, const option *long_options,
+                   int *opt_index, scanner_state *d)
+{
+    return _getopt_internal_r(argc, argv, options, long_options, opt_index, false, d, false);
+}
+
+int _getopt_long_only_r(int argc, char **argv, const char *options,
+                        const option *long_options, int *opt_index, scanner_state *d)
+{
+    return _getopt_internal_r(argc, argv, options, long_options, opt_index, true, d, false);
+}
+
+int rpl_getopt_internal(int argc, char **argv, const char *options, const option *long_options,
+                        int *opt_index, bool long_only, bool posixly_correct)
+{
+    getopt_data.optind = rpl_optind;
+    getopt_data.opterr = rpl_opterr;
+    const int result = _getopt_internal_r(argc, argv, options, long_options, opt_index,
+                                          long_only, &getopt_data, posixly_correct);
+    rpl_optind = getopt_data.optind;
+    rpl_optarg = getopt_data.optarg;
+    rpl_optopt = getopt_data.optopt;
+    return result;
+}
+
+int rpl_getopt(int argc, char **argv, const char *options)
+{
+    return rpl_getopt_internal(argc, argv, options, nullptr, nullptr, false, true);
+}
+
+int rpl_getopt_long(int argc, char **argv, const char *options, const option *long_options,
+                    int *opt_index)
+{
+    return rpl_getopt_internal(argc, argv, options, long_options, opt_index, false, false);
+}
+
+int rpl_getopt_long_only(int argc, char **argv, const char *options,
+                         const option *long_options, int *opt_index)
+{
+    return rpl_getopt_internal(argc, argv, options, long_options, opt_index, true, false);
+}
