@@ -1,1 +1,166 @@
-// placeholder
+#include "version_etc.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "config.h"
+#include "i18n.h"
+
+// Defined before its use so that the compiler checks the copyright line's
+// arguments against it as against a literal format.
+extern const char version_etc_copyright[] = "Copyright %s %d The Quorvin Ostrel Authors";
+
+namespace {
+
+constexpr int copyright_year = 2020;
+
+// version_etc_va stores at most this many names; a tenth name only selects
+// the "and others" form.
+constexpr size_t max_authors_va = 10;
+
+void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
+{
+    switch (n_authors) {
+    case 0:
+        break;
+    case 1:
+        /* TRANSLATORS: %s is the author's name. */
+        fprintf(stream, _("Written by %s.\n"), authors[0]);
+        break;
+    case 2:
+        /* TRANSLATORS: The %s are the authors' names, in order. */
+        fprintf(stream, _("Written by %s and %s.\n"), authors[0], authors[1]);
+        break;
+    case 3:
+        /* TRANSLATORS: The %s are the authors' names, in order. */
+        fprintf(stream, _("Written by %s, %s, and %s.\n"), authors[0], authors[1],
+                authors[2]);
+        break;
+    case 4:
+        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
+           be broken elsewhere, for names of some 16 columns each on a
+           screen of 80. */
+        fprintf(stream, _("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1],
+                authors[2], authors[3]);
+        break;
+    case 5:
+        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
+           be broken elsewhere, for names of some 16 columns each on a
+           screen of 80. */
+        fprintf(stream, _("Written by %s, %s, %s,\n%s, and %s.\n"), authors[0], authors[1],
+                authors[2], authors[3], authors[4]);
+        break;
+    case 6:
+        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
+           be broken elsewhere, for names of some 16 columns each on a
+           screen of 80. */
+        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0],
+                authors[1], authors[2], authors[3], authors[4], authors[5]);
+        break;
+    case 7:
+        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
+           be broken elsewhere, for names of some 16 columns each on a
+           screen of 80. */
+        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0],
+                authors[1], authors[2], authors[3], authors[4], authors[5], authors[6]);
+        break;
+    case 8:
+        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
+           be broken elsewhere, for names of some 16 columns each on a
+           screen of 80. */
+        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
+                authors[1], authors[2], authors[3], authors[4], authors[5], authors[6],
+                authors[7]);
+        break;
+    case 9:
+        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
+           be broken elsewhere, for names of some 16 columns each on a
+           screen of 80. */
+        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
+                authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
+                authors[6], authors[7], authors[8]);
+        break;
+    default:
+        /* TRANSLATORS: The %s are the first nine of ten or more authors'
+           names, in order; "others" stands for the rest. Lines may be broken
+           elsewhere, for names of some 16 columns each on a screen of 80. */
+        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
+                authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
+                authors[6], authors[7], authors[8]);
+        break;
+    }
+}
+
+} // namespace
+
+void version_etc_arn(FILE *stream, const char *command_name, const char *package,
+                     const char *version, const char *const *authors, size_t n_authors)
+{
+    if (command_name != nullptr) {
+        fprintf(stream, "%s (%s) %s\n", command_name, package, version);
+    } else {
+        fprintf(stream, "%s %s\n", package, version);
+    }
+
+    /* TRANSLATORS: Translate "(C)" to the copyright sign, U+00A9, when the
+       character sets of your language's locales all have it; otherwise keep
+       "(C)". It is printed as it is, never taken as a format. */
+    fprintf(stream, version_etc_copyright, _("(C)"), copyright_year);
+    putc('\n', stream);
+
+    /* TRANSLATORS: %s is the web address of the licence's text. */
+    fprintf(stream,
+            _("Licensed under the MIT License <%s>.\n"
+              "You are free to use, change and share this program.\n"
+              "It comes with no warranty of any kind.\n"),
+            LICENSE_URL);
+    putc('\n', stream);
+
+    print_authors(stream, authors, n_authors);
+}
+
+void version_etc_ar(FILE *stream, const char *command_name, const char *package,
+                    const char *version, const char *const *authors)
+{
+    size_t n_authors = 0;
+    while (authors[n_authors] != nullptr) {
+        ++n_authors;
+    }
+    version_etc_arn(stream, command_name, package, version, authors, n_authors);
+}
+
+void version_etc_va(FILE *stream, const char *command_name, const char *package,
+                    const char *version, va_list authors)
+{
+    const char *table[max_authors_va];
+    size_t n_authors = 0;
+    while (n_authors < max_authors_va) {
+        const char *name = va_arg(authors, const char *);
+        if (name == nullptr) {
+            break;
+        }
+        table[n_authors++] = name;
+    }
+    version_etc_arn(stream, command_name, package, version, table, n_authors);
+}
+
+void version_etc(FILE *stream, const char *command_name, const char *package,
+                 const char *version, ...)
+{
+    va_list authors;
+    va_start(authors, version);
+    version_etc_va(stream, command_name, package, version, authors);
+    va_end(authors);
+}
+
+void emit_bug_reporting_address()
+{
+    putchar('\n');
+    /* TRANSLATORS: %s is the e-mail address for bug reports. */
+    printf(_("Report bugs to: %s\n"), PACKAGE_BUGREPORT);
+    /* TRANSLATORS: The first %s is the package's name, the second the web
+       address of its home page. */
+    printf(_("%s home page: <%s>\n"), PACKAGE_NAME, PACKAGE_URL);
+    /* TRANSLATORS: %s is a web address. */
+    printf(_("General help using Quorvin software: <%s>\n"), GENERAL_HELP_URL);
+}
