@@ -26,6 +26,48 @@ static_assert(is_basic_table[4] == 0 && is_basic_table[5] == 0 && is_basic_table
 
 }  // namespace
 
+namespace mbchar_detail {
+
+static void check(bool holds, const mbchar_site &site, const char *text)
+{
+    if (!holds) {
+        mbchar_invariant_failed(site, text);
+    }
+}
+
+decoded decode(const char *s, size_t n, bool shifted, mbstate_t state, const mbchar_site &site)
+{
+    if (!shifted) {
+        check(mbsinit(&state) != 0, site, "mbsinit (&iter->state)");
+    }
+    decoded d{};
+    d.shifted = true;
+    const size_t r = rpl_mbrtowc(&d.wc, s, n, &state);
+    if (r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) {
+        d.nbytes = 1;
+        d.valid = false;
+        d.incomplete = r == static_cast<size_t>(-2);
+        // The platform does not promise what state a failed conversion
+        // leaves; the next character starts from the initial state, so that
+        // the walk recovers at it and a terminating NUL still ends it.
+        d.state = mbstate_t{};
+        return d;
+    }
+    if (r == 0) {
+        check(*s == '\0', site, "*iter->cur.ptr == '\\0'");
+        check(d.wc == 0, site, "iter->cur.wc == 0");
+        d.nbytes = 1;
+    } else {
+        d.nbytes = r;
+    }
+    d.valid = true;
+    d.shifted = mbsinit(&state) == 0;
+    d.state = state;
+    return d;
+}
+
+}  // namespace mbchar_detail
+
 size_t rpl_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps)
 {
     wchar_t local;

@@ -131,50 +131,29 @@ struct mbchar_site {
 
 namespace mbchar_detail {
 
-inline void check(bool holds, const mbchar_site &site, const char *text)
-{
-    if (!holds) {
-        mbchar_invariant_failed(site, text);
-    }
-}
+// The decoding half of the step, shared by both iterators, for a byte that
+// is not basic or while the conversion state may not be initial: s is the
+// character's first byte, n the bytes the conversion is offered, shifted and
+// state the iterator's. It takes and returns values, not the iterator, so
+// that an iterator's address never reaches a call that is not inlined: an
+// iterator whose address does not escape stays in registers during a walk.
+struct decoded {
+    size_t nbytes;
+    wchar_t wc;
+    bool valid;
+    bool incomplete;  // nbytes is for the caller to fill: the rest of its range
+    bool shifted;
+    mbstate_t state;
+};
 
-// The decoding half of a step, entered for a byte that is not basic or while
-// the conversion state may not be initial. Iter is mbiter or mbuiter; they
-// differ only in how many bytes the conversion is offered (mbchar_offer) and
-// how many an incomplete character spans (mbchar_rest).
-template <typename Iter>
-void decode(Iter *iter, const mbchar_site &site)
-{
-    if (!iter->shifted) {
-        check(mbsinit(&iter->state) != 0, site, "mbsinit (&iter->state)");
-        iter->shifted = true;
-    }
-    const size_t r = rpl_mbrtowc(&iter->cur.wc, iter->cur.ptr, mbchar_offer(iter), &iter->state);
-    if (r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) {
-        iter->cur.nbytes = r == static_cast<size_t>(-1) ? 1 : mbchar_rest(iter);
-        iter->cur.valid = false;
-        // The platform does not promise what state a failed conversion
-        // leaves; start the next character from the initial state, so that
-        // the walk recovers at it and a terminating NUL is still the end.
-        iter->state = mbstate_t{};
-    } else {
-        if (r == 0) {
-            check(*iter->cur.ptr == '\0', site, "*iter->cur.ptr == '\\0'");
-            check(iter->cur.wc == 0, site, "iter->cur.wc == 0");
-            iter->cur.nbytes = 1;
-        } else {
-            iter->cur.nbytes = r;
-        }
-        iter->cur.valid = true;
-        if (mbsinit(&iter->state) != 0) {
-            iter->shifted = false;
-        }
-    }
-    iter->ready = true;
-}
+[[nodiscard]] decoded decode(const char *s, size_t n, bool shifted, mbstate_t state,
+                             const mbchar_site &site);
 
 // The step of both iterators: fill iter->cur with the character at
-// iter->cur.ptr. A basic byte in the initial state takes one table lookup.
+// iter->cur.ptr. Iter is mbiter or mbuiter; they differ only in how many
+// bytes the conversion is offered (mbchar_offer) and how many an incomplete
+// character spans (mbchar_rest). A basic byte in the initial state takes one
+// table lookup.
 template <typename Iter>
 inline void multi_next(Iter *iter, const mbchar_site &site)
 {
@@ -188,7 +167,14 @@ inline void multi_next(Iter *iter, const mbchar_site &site)
         iter->ready = true;
         return;
     }
-    decode(iter, site);
+    const decoded d =
+        decode(iter->cur.ptr, mbchar_offer(iter), iter->shifted, iter->state, site);
+    iter->cur.nbytes = d.incomplete ? mbchar_rest(iter) : d.nbytes;
+    iter->cur.wc = d.wc;
+    iter->cur.valid = d.valid;
+    iter->shifted = d.shifted;
+    iter->state = d.state;
+    iter->ready = true;
 }
 
 }  // namespace mbchar_detail

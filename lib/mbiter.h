@@ -39,7 +39,8 @@ struct mbiter {
 
 inline void mbiter_multi_next(mbiter *iter)
 {
-    mbchar_detail::multi_next(iter, mbchar_site{"lib/mbiter.h", __LINE__, __func__});
+    static constexpr mbchar_site site{"lib/mbiter.h", __LINE__, __func__};
+    mbchar_detail::multi_next(iter, site);
 }
 
 inline void mbiter_init(mbiter *iter, const char *s, size_t length)

@@ -39,7 +39,8 @@ struct mbuiter {
 
 inline void mbuiter_multi_next(mbuiter *iter)
 {
-    mbchar_detail::multi_next(iter, mbchar_site{"lib/mbuiter.h", __LINE__, __func__});
+    static constexpr mbchar_site site{"lib/mbuiter.h", __LINE__, __func__};
+    mbchar_detail::multi_next(iter, site);
 }
 
 inline void mbuiter_init(mbuiter *iter, const char *s)
