@@ -1,1 +1,147 @@
-int main() { return 0; }
+// ostrel: print a friendly, customizable greeting.
+
+#include <errno.h>
+#include <locale.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "config.h"
+
+#include "closeout.h"
+#include "diag.h"
+#include "i18n.h"
+#include "optscan.h"
+#include "progname.h"
+#include "propername.h"
+#include "version_etc.h"
+#include "xalloc.h"
+
+namespace {
+
+// Long options without a short form return values above any byte.
+constexpr int help_option = 128;
+constexpr int version_option = 129;
+
+// Table order matters: it decides which entry an abbreviation selects and
+// the order in which an ambiguity is listed.
+constexpr option longopts[] = {
+    {"greeting", required_argument, nullptr, 'g'},
+    {"traditional", no_argument, nullptr, 't'},
+    {"help", no_argument, nullptr, help_option},
+    {"version", no_argument, nullptr, version_option},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[noreturn]] void show_help(FILE *stream)
+{
+    // Queried before anything is printed; nothing below changes the locale,
+    // so the name stays valid.
+    const char *lc_messages = setlocale(LC_MESSAGES, nullptr);
+
+    fprintf(stream, _("Usage: %s [OPTION]...\n"), program_name);
+    fputs(_("Print a friendly, customizable greeting.\n"), stream);
+    fputc('\n', stream);
+    fputs(_("  -t, --traditional       use traditional greeting\n"), stream);
+    fputs(_("  -g, --greeting=TEXT     use TEXT as the greeting message\n"), stream);
+    fputc('\n', stream);
+    fputs(_("      --help     display this help and exit\n"), stream);
+    fputs(_("      --version  output version information and exit\n"), stream);
+    emit_bug_reporting_address();
+
+    // English readers have no translation to report on. The key is joined
+    // from the build setting, so the catalog template adds it from the same
+    // setting rather than finding it here.
+    if (lc_messages != nullptr && strncmp(lc_messages, "en_", 3) != 0) {
+        fprintf(stream, translate("Report %s translation bugs to <" TRANSLATION_TEAMS_URL ">\n"),
+                PACKAGE_NAME);
+    }
+    exit(stream == stderr ? EXIT_FAILURE : EXIT_SUCCESS);
+}
+
+[[noreturn]] void show_version()
+{
+    version_etc(stdout, PACKAGE, PACKAGE_NAME, PACKAGE_VERSION,
+                /* TRANSLATORS: This is an author's name. Transliterate it only
+                   if your language uses a script other than Latin; the program
+                   then also shows the name as written here. */
+                proper_name(N_("Orvo Tandrel")),
+                /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
+                proper_name(N_("Kes Mirrowby")),
+                /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
+                proper_name(N_("Ilka Varnesse")),
+                /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
+                proper_name(N_("Dov Quillane")), static_cast<const char *>(nullptr));
+    exit(EXIT_SUCCESS);
+}
+
+[[noreturn]] void usage_error(char **argv)
+{
+    if (argv[rpl_optind] != nullptr) {
+        error(0, 0, "%s: %s", _("extra operand"), argv[rpl_optind]);
+    }
+    fprintf(stderr, _("Try '%s --help' for more information.\n"), program_name);
+    exit(EXIT_FAILURE);
+}
+
+// Writes the greeting as wide characters, so that it is checked against the
+// locale's encoding; it is an argument, never a format.
+[[noreturn]] void print_greeting(const char *greeting)
+{
+    // A character takes at least one byte, so as many wide characters as the
+    // greeting has bytes, with its terminator, always hold the conversion.
+    const size_t n = strlen(greeting) + 1;
+    if (n > SIZE_MAX / sizeof(wchar_t)) {
+        xalloc_die();
+    }
+    auto *buffer = static_cast<wchar_t *>(xmalloc(n * sizeof(wchar_t)));
+
+    mbstate_t state{};
+    if (mbsrtowcs(buffer, &greeting, n, &state) == static_cast<size_t>(-1)) {
+        const int saved_errno = errno;
+        error(EXIT_FAILURE, saved_errno, _("conversion to a multibyte string failed"));
+    }
+    wprintf(L"%ls\n", buffer);
+    free(buffer);
+    exit(EXIT_SUCCESS);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    set_program_name(argv[0]);
+    setlocale(LC_ALL, "");
+    bindtextdomain(PACKAGE, LOCALEDIR);
+    textdomain(PACKAGE);
+    const char *greeting = _("Hello, world!");
+    atexit(close_stdout);
+
+    bool rejected = false;
+    int c;
+    while ((c = rpl_getopt_long(argc, argv, "g:t", longopts, nullptr)) != -1) {
+        switch (c) {
+        case 'g':
+            greeting = rpl_optarg;
+            break;
+        case 't':
+            greeting = _("hello, world");
+            break;
+        case help_option:
+            show_help(stdout);
+        case version_option:
+            show_version();
+        default:
+            // The scanner has reported it; a later --help or --version still acts.
+            rejected = true;
+            break;
+        }
+    }
+
+    if (rejected || rpl_optind < argc) {
+        usage_error(argv);
+    }
+    print_greeting(greeting);
+}

@@ -1,0 +1,36 @@
+"""The end-to-end case record and its helpers, shared by the case tables.
+
+A case runs the program once as a user would: the exact argument vector
+(argv[0] included), an environment that starts empty, standard output on a
+pipe, /dev/full, a pipe whose reader has gone, or closed; and it compares the
+exact bytes of standard output and standard error and the exit status.
+"""
+from dataclasses import dataclass, field
+
+# Locales the C library always has; every other one is made into the build
+# tree and reached through LOCPATH.
+SYSTEM_LOCALES = {"C", "POSIX", "C.UTF-8", "C.utf8"}
+
+
+@dataclass
+class Case:
+    name: str
+    args: list                    # after argv[0]; str or bytes items
+    out: object = ""              # expected standard output, str (UTF-8) or bytes
+    err: object = ""              # expected standard error
+    status: int = 0               # exit status; -N for death by signal N
+    argv0: object = "ostrel"
+    locale: str = ""              # LC_ALL; a build-tree locale also sets LOCPATH
+    env: dict = field(default_factory=dict)   # further variables
+    stdout: str = "pipe"          # pipe | full | closed | gone
+    stderr: str = "pipe"          # pipe | closed
+    sigpipe: str = "default"      # default | ignore, for stdout "gone"
+    stdin: str = "null"
+
+
+def lines(*texts):
+    """Joins lines, each followed by a newline."""
+    return "".join(t + "\n" for t in texts)
+
+
+TRY = "Try 'ostrel --help' for more information.\n"
