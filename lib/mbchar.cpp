@@ -119,10 +119,9 @@ int setlocale_null_r(int category, char *buf, size_t bufsize)
     return setlocale_null_unlocked(category, buf, bufsize);
 }
 
-// A byte at a time, though rpl_memchr would scan words: maxlen is only a
-// bound (the iterators pass MB_CUR_MAX) and the string may end well before
-// it, and a word holding the NUL may reach past the end of the string's block.
-// No byte after the NUL is read.
+// Byte by byte rather than through rpl_memchr: the iterators pass MB_CUR_MAX
+// as maxlen, which may reach past the end of the string's block, and a word
+// read would then touch bytes after the NUL that belong to no object.
 size_t strnlen1(const char *s, size_t maxlen)
 {
     for (size_t i = 0; i < maxlen; ++i) {
