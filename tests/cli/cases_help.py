@@ -1,0 +1,67 @@
+"""The help screen."""
+from cli import Case, TRY, lines
+
+BODY = lines(
+    "Print a friendly, customizable greeting.",
+    "",
+    "  -t, --traditional       use traditional greeting",
+    "  -g, --greeting=TEXT     use TEXT as the greeting message",
+    "",
+    "      --help     display this help and exit",
+    "      --version  output version information and exit",
+    "",
+    "Report bugs to: ostrel-bugs@quorvin.example.org",
+    "Quorvin Ostrel home page: <https://ostrel.quorvin.example.org/>",
+    "General help using Quorvin software: <https://quorvin.example.org/help/>",
+)
+TEAMS = "Report Quorvin Ostrel translation bugs to <https://translate.quorvin.example.org/teams/>\n"
+USAGE = "Usage: ostrel [OPTION]...\n"
+HELP = USAGE + BODY + TEAMS
+HELP_EN = USAGE + BODY
+XX = {"LANGUAGE": "xx"}
+
+CASES = [
+    Case("--help", ["--help"], out=HELP),
+    *[Case(f"{abbrev} abbreviates --help", [abbrev], out=HELP)
+      for abbrev in ("--h", "--he", "--hel")],
+    Case("--help=x is rejected", ["--help=x"],
+         err="ostrel: option '--help' doesn't allow an argument\n" + TRY, status=1),
+    Case("--help after a greeting option", ["-t", "-g", "x", "--help"], out=HELP),
+    Case("--help after an operand", ["foo", "--help"], out=HELP),
+    Case("--help after an operand, POSIXLY_CORRECT", ["foo", "--help"],
+         env={"POSIXLY_CORRECT": "1"}, err="ostrel: extra operand: foo\n" + TRY, status=1),
+    Case("--help after a rejected option", ["-x", "--help"],
+         out=HELP, err="ostrel: invalid option -- 'x'\n"),
+    Case("--help then --version", ["--help", "--version"], out=HELP),
+    Case("usage line names the program as started", ["--help"], argv0="/usr/local/bin/ostrel",
+         out="Usage: /usr/local/bin/ostrel [OPTION]...\n" + BODY + TEAMS),
+
+    # The translation-bugs line, by the name of the LC_MESSAGES locale.
+    Case("translation-bugs line under C", ["--help"], locale="C", out=HELP),
+    Case("translation-bugs line under C.UTF-8", ["--help"], locale="C.UTF-8", out=HELP),
+    Case("no translation-bugs line under en_US", ["--help"], locale="en_US.UTF-8", out=HELP_EN),
+    Case("LC_MESSAGES alone decides", ["--help"],
+         env={"LC_MESSAGES": "en_US.UTF-8", "LC_CTYPE": "de_DE.UTF-8", "LOCPATH": "{locpath}"},
+         out=HELP_EN),
+    Case("translated help", ["--help"], locale="de_DE.UTF-8", env=XX,
+         out=lines(
+             "xx usage: ostrel [OPTION]...",
+             "Print a friendly, customizable greeting.",
+             "",
+             "  -t, --traditional       100% traditional, %s stays as it is",
+             "  -g, --greeting=TEXT     use TEXT as the greeting message",
+             "",
+             "      --help     display this help and exit",
+             "      --version  output version information and exit",
+             "",
+             "Report bugs to: ostrel-bugs@quorvin.example.org",
+             "<https://ostrel.quorvin.example.org/> is the home of Quorvin Ostrel",
+             "General help using Quorvin software: <https://quorvin.example.org/help/>",
+             "xx Quorvin Ostrel translation bugs: <https://translate.quorvin.example.org/teams/>",
+         )),
+
+    Case("help to /dev/full", ["--help"], stdout="full",
+         err="ostrel: write error: No space left on device\n", status=1),
+    Case("help with stdout closed", ["--help"], stdout="closed",
+         err="ostrel: write error: Bad file descriptor\n", status=1),
+]
