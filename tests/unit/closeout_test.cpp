@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <wchar.h>
 
@@ -13,9 +14,10 @@
 
 namespace {
 
+// A stream on an anonymous in-memory file: nothing outside the process.
 FILE *scratch()
 {
-    FILE *f = tmpfile();
+    FILE *f = fdopen(memfd_create("closeout", 0), "w+");
     EXPECT_NE(f, nullptr);
     return f;
 }

@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -87,15 +88,13 @@ TEST_F(DiagDeathTest, FlushesStdoutFirst)
     // stdout and stderr on one file: the diagnostic follows the pending text.
     EXPECT_EXIT(
         {
-            char path[] = "/tmp/ostrel-diag-XXXXXX";
-            const int fd = mkstemp(path);
+            const int fd = memfd_create("diag", 0);
             dup2(fd, 1);
             dup2(fd, 2);
             fputs("pending ", stdout);
             error(0, 0, "msg");
             char buf[64] = {};
             const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
-            unlink(path);
             _exit(n > 0 && std::string(buf) == "pending ostrel: msg\n" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
