@@ -169,8 +169,7 @@ int process_long_option(int argc, char **argv, const char *optstring, const opti
     }
 
     if (pfound == nullptr) {
-        if (long_only && argv[d->optind][1] != '-' && namelen > 0 &&
-            strchr(optstring, text[0]) != nullptr) {
+        if (long_only && argv[d->optind][1] != '-' && strchr(optstring, text[0]) != nullptr) {
             return -1;
         }
         if (print_errors) {

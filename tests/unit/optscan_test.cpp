@@ -1,1 +1,737 @@
-// placeholder
+#include "optscan.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <libintl.h>
+#include <map>
+#include <string>
+#include <vector>
+
+// The test binary is linked with --wrap=calloc and --wrap=free, so that the
+// scanner's one allocation can be made to fail and its release observed.
+extern "C" void *__real_calloc(size_t count, size_t size);
+extern "C" void __real_free(void *p);
+extern "C" void *__wrap_calloc(size_t count, size_t size);
+extern "C" void __wrap_free(void *p);
+
+namespace {
+
+struct allocation_watch {
+    bool armed = false;
+    bool fail = false;
+    int callocs = 0;
+    // Releases of the block handed out last; one per calloc when each block
+    // is freed before the next is asked for.
+    int frees = 0;
+    void *block = nullptr;
+};
+
+allocation_watch watch;
+
+} // namespace
+
+extern "C" void *__wrap_calloc(size_t count, size_t size)
+{
+    if (!watch.armed) {
+        return __real_calloc(count, size);
+    }
+    watch.callocs++;
+    if (watch.fail) {
+        return nullptr;
+    }
+    watch.block = __real_calloc(count, size);
+    return watch.block;
+}
+
+extern "C" void __wrap_free(void *p)
+{
+    if (watch.armed && p != nullptr && p == watch.block) {
+        watch.frees++;
+        watch.block = nullptr;
+    }
+    __real_free(p);
+}
+
+namespace {
+
+constexpr option command_options[] = {
+    {"greeting", required_argument, nullptr, 'g'},
+    {"traditional", no_argument, nullptr, 't'},
+    {"help", no_argument, nullptr, 128},
+    {"version", no_argument, nullptr, 129},
+    {nullptr, 0, nullptr, 0},
+};
+
+// alphabet equals alpha in everything but its name; alps differs.
+constexpr option alp_options[] = {
+    {"alpha", no_argument, nullptr, 'a'},
+    {"alps", required_argument, nullptr, 'b'},
+    {"alphabet", no_argument, nullptr, 'a'},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr option exact_options[] = {
+    {"verbose", no_argument, nullptr, 'V'},
+    {"ver", no_argument, nullptr, 'v'},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr option optional_options[] = {
+    {"color", optional_argument, nullptr, 'c'},
+    {"level", 7, nullptr, 'l'},
+    {nullptr, 0, nullptr, 0},
+};
+
+int verbosity = -1;
+
+const option flag_options[] = {
+    {"verbose", no_argument, &verbosity, 1},
+    {"quiet", no_argument, &verbosity, 0},
+    {"very", no_argument, nullptr, 1},
+    {nullptr, 0, nullptr, 0},
+};
+
+enum class entry { long_options, long_only, short_only };
+
+struct scan_setup {
+    entry api = entry::long_options;
+    const char *options = "g:t";
+    const option *table = command_options;
+    int opterr = 1;
+};
+
+// A writable argument vector whose element 0 is "./ostrel", kept apart from
+// the texts so that a permutation shows up and a changed text is caught.
+struct arg_vector {
+    std::vector<std::string> texts;
+    std::vector<char *> ptrs;
+
+    explicit arg_vector(const std::vector<std::string> &args) : texts{"./ostrel"}
+    {
+        for (const std::string &arg : args) {
+            texts.push_back(arg);
+        }
+        for (std::string &t : texts) {
+            ptrs.push_back(t.data());
+        }
+        ptrs.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(texts.size()); }
+    char **argv() { return ptrs.data(); }
+    std::string order() const
+    {
+        std::string s;
+        for (size_t i = 1; i + 1 < ptrs.size(); i++) {
+            s += (i > 1 ? " " : "") + std::string(ptrs[i]);
+        }
+        return s;
+    }
+};
+
+std::string joined(const std::vector<std::string> &args)
+{
+    std::string s;
+    for (size_t i = 0; i < args.size(); i++) {
+        s += (i > 0 ? " " : "") + args[i];
+    }
+    return s;
+}
+
+std::string code_text(int code)
+{
+    if (code > ' ' && code < 127) {
+        return std::string(1, static_cast<char>(code));
+    }
+    return "#" + std::to_string(code);
+}
+
+// One step as CODE[(OPTOPT)][=OPTARG][[INDEX]]@OPTIND, where CODE is "end" for
+// -1, the character for a printable one and #N otherwise; OPTOPT is shown
+// after a rejection, INDEX when the index out-pointer was written.
+std::string step_text(int code, const char *optarg, int optopt, int index, int optind)
+{
+    std::string s = code == -1 ? "end" : code_text(code);
+    if (code == '?' || code == ':') {
+        s += "(" + code_text(optopt) + ")";
+    }
+    if (optarg != nullptr) {
+        s += "=" + std::string(optarg);
+    }
+    if (index != -1) {
+        s += "[" + std::to_string(index) + "]";
+    }
+    return s + "@" + std::to_string(optind);
+}
+
+struct outcome {
+    std::string trace;
+    std::string err;
+    std::string order;
+    bool texts_intact = true;
+};
+
+constexpr int max_steps = 64;
+
+outcome scan_process_wide(const scan_setup &s, const std::vector<std::string> &args)
+{
+    arg_vector v(args);
+    outcome out;
+    rpl_optind = 0;
+    rpl_opterr = s.opterr;
+    ::testing::internal::CaptureStderr();
+    for (int step = 0; step < max_steps; step++) {
+        int index = -1;
+        int code = 0;
+        switch (s.api) {
+        case entry::long_options:
+            code = rpl_getopt_long(v.argc(), v.argv(), s.options, s.table, &index);
+            break;
+        case entry::long_only:
+            code = rpl_getopt_long_only(v.argc(), v.argv(), s.options, s.table, &index);
+            break;
+        case entry::short_only:
+            code = rpl_getopt(v.argc(), v.argv(), s.options);
+            break;
+        }
+        out.trace += (step > 0 ? " " : "") +
+                     step_text(code, rpl_optarg, rpl_optopt, index, rpl_optind);
+        if (code == -1) {
+            break;
+        }
+    }
+    out.err = ::testing::internal::GetCapturedStderr();
+    out.order = v.order();
+    out.texts_intact = v.texts == arg_vector(args).texts;
+    return out;
+}
+
+// The same scan over a caller-owned record; the public variables are given
+// marker values that must survive it.
+outcome scan_reentrant(const scan_setup &s, const std::vector<std::string> &args,
+                       bool &globals_untouched)
+{
+    static char marker[] = "marker";
+    rpl_optind = 77;
+    rpl_opterr = 78;
+    rpl_optopt = 79;
+    rpl_optarg = marker;
+
+    arg_vector v(args);
+    outcome out;
+    scanner_state d;
+    d.opterr = s.opterr;
+    ::testing::internal::CaptureStderr();
+    for (int step = 0; step < max_steps; step++) {
+        int index = -1;
+        int code = 0;
+        switch (s.api) {
+        case entry::long_options:
+            code = _getopt_long_r(v.argc(), v.argv(), s.options, s.table, &index, &d);
+            break;
+        case entry::long_only:
+            code = _getopt_long_only_r(v.argc(), v.argv(), s.options, s.table, &index, &d);
+            break;
+        case entry::short_only:
+            code = _getopt_internal_r(v.argc(), v.argv(), s.options, nullptr, nullptr, false,
+                                      &d, true);
+            break;
+        }
+        out.trace += (step > 0 ? " " : "") + step_text(code, d.optarg, d.optopt, index, d.optind);
+        if (code == -1) {
+            break;
+        }
+    }
+    out.err = ::testing::internal::GetCapturedStderr();
+    out.order = v.order();
+    out.texts_intact = v.texts == arg_vector(args).texts;
+    globals_untouched =
+        rpl_optind == 77 && rpl_opterr == 78 && rpl_optopt == 79 && rpl_optarg == marker;
+    return out;
+}
+
+// Scans args to the end through the process-wide entry point and through its
+// _r counterpart, and checks the trace of steps, standard error and the final
+// order of the elements (unchanged when order is null) for both.
+::testing::AssertionResult scans(const scan_setup &s, const std::vector<std::string> &args,
+                                 const std::string &trace, const std::string &err = "",
+                                 const char *order = nullptr)
+{
+    const std::string expected_order = order != nullptr ? order : joined(args);
+    const outcome wide = scan_process_wide(s, args);
+    bool globals_untouched = false;
+    const outcome own = scan_reentrant(s, args, globals_untouched);
+
+    auto failure = [&]() {
+        return ::testing::AssertionFailure() << "scanning [" << joined(args) << "] with \""
+                                             << s.options << "\"\n";
+    };
+    if (wide.trace != trace || wide.err != err || wide.order != expected_order) {
+        return failure() << "expected: " << trace << "\n  stderr: " << err
+                         << "\n   order: " << expected_order << "\n  actual: " << wide.trace
+                         << "\n  stderr: " << wide.err << "\n   order: " << wide.order;
+    }
+    if (!wide.texts_intact || !own.texts_intact) {
+        return failure() << "the argument texts were changed";
+    }
+    if (own.trace != wide.trace || own.err != wide.err || own.order != wide.order) {
+        return failure() << "the _r entry point differs: " << own.trace << "\n  stderr: "
+                         << own.err << "\n   order: " << own.order;
+    }
+    if (!globals_untouched) {
+        return failure() << "the _r entry point changed the public variables";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class Optscan : public ::testing::Test {
+protected:
+    void SetUp() override { unsetenv("POSIXLY_CORRECT"); }
+    void TearDown() override { unsetenv("POSIXLY_CORRECT"); }
+};
+
+TEST_F(Optscan, ShortOptions)
+{
+    EXPECT_TRUE(scans({}, {"-t"}, "t@2 end@2"));
+    EXPECT_TRUE(scans({}, {"-tgHi"}, "t@1 g=Hi@2 end@2"));    // the rest of the cluster
+    EXPECT_TRUE(scans({}, {"-g", "-t"}, "g=-t@3 end@3"));     // next element, whatever it is
+    EXPECT_TRUE(scans({}, {"-g", "--"}, "g=--@3 end@3"));     // even the end marker
+    EXPECT_TRUE(scans({}, {"-g", ""}, "g=@3 end@3"));         // an empty element is taken too
+    EXPECT_TRUE(scans({}, {"-t", "-t"}, "t@2 t@3 end@3"));
+}
+
+TEST_F(Optscan, RejectedShortOptions)
+{
+    EXPECT_TRUE(scans({}, {"-xt"}, "?(x)@1 t@2 end@2",       // the cluster goes on
+                      "./ostrel: invalid option -- 'x'\n"));
+    EXPECT_TRUE(scans({}, {"-:"}, "?(:)@2 end@2",            // ':' is never an option
+                      "./ostrel: invalid option -- ':'\n"));
+    EXPECT_TRUE(scans({.options = "g:tW;"}, {"-;"}, "?(;)@2 end@2",  // nor is ';'
+                      "./ostrel: invalid option -- ';'\n"));
+    EXPECT_TRUE(scans({}, {"-g"}, "?(g)@2 end@2",
+                      "./ostrel: option requires an argument -- 'g'\n"));
+    EXPECT_TRUE(scans({}, {"-tg"}, "t@1 ?(g)@2 end@2",
+                      "./ostrel: option requires an argument -- 'g'\n"));
+    EXPECT_TRUE(scans({.api = entry::short_only}, {"--t"}, "?(-)@1 t@2 end@2",
+                      "./ostrel: invalid option -- '-'\n"));  // no table: "--t" is a cluster
+}
+
+TEST_F(Optscan, SilentRejections)
+{
+    // A leading ':' silences everything and tells a missing argument apart.
+    EXPECT_TRUE(scans({.options = ":g:t"}, {"-g"}, ":(g)@2 end@2"));
+    EXPECT_TRUE(scans({.options = ":g:t"}, {"-x"}, "?(x)@2 end@2"));
+    EXPECT_TRUE(scans({.options = ":g:t"}, {"--greeting"}, ":(g)@2 end@2"));
+    EXPECT_TRUE(scans({.options = ":g:t"}, {"--foo"}, "?(#0)@2 end@2"));
+    // ':' after the ordering character, on every step of the scan.
+    EXPECT_TRUE(scans({.options = "+:g:t"}, {"-x", "-g"}, "?(x)@2 :(g)@3 end@3"));
+    EXPECT_TRUE(scans({.options = "-:g:t"}, {"-x", "-g"}, "?(x)@2 :(g)@3 end@3"));
+    // opterr 0 silences the report but keeps '?' for a missing argument.
+    EXPECT_TRUE(scans({.opterr = 0}, {"-g"}, "?(g)@2 end@2"));
+    EXPECT_TRUE(scans({.opterr = 0}, {"-x"}, "?(x)@2 end@2"));
+    EXPECT_TRUE(scans({.opterr = 0}, {"--=x"}, "?(#0)@2 end@2"));
+    EXPECT_TRUE(scans({.opterr = 0}, {"--tr=x"}, "?(t)@2 end@2"));
+}
+
+TEST_F(Optscan, LongOptions)
+{
+    EXPECT_TRUE(scans({}, {"--traditional"}, "t[1]@2 end@2"));
+    EXPECT_TRUE(scans({}, {"--tr"}, "t[1]@2 end@2"));             // unambiguous prefix
+    EXPECT_TRUE(scans({}, {"--h", "--v"}, "#128[2]@2 #129[3]@3 end@3"));
+    EXPECT_TRUE(scans({}, {"--gr=Hi"}, "g=Hi[0]@2 end@2"));
+    EXPECT_TRUE(scans({}, {"--gr="}, "g=[0]@2 end@2"));           // empty, not missing
+    EXPECT_TRUE(scans({}, {"--greeting=a=b"}, "g=a=b[0]@2 end@2"));  // name ends at first '='
+    EXPECT_TRUE(scans({}, {"--greeting", "--help"}, "g=--help[0]@3 end@3"));
+    EXPECT_TRUE(scans({}, {"--gr", "-t", "-t"}, "g=-t[0]@3 t@4 end@4"));
+    EXPECT_TRUE(scans({.options = "", .table = exact_options}, {"--ver"},
+                      "v[1]@2 end@2"));  // an exact name beats a longer one listed first
+    EXPECT_TRUE(scans({.options = "", .table = alp_options}, {"--alph"},
+                      "a[0]@2 end@2"));  // equal entries are one option: the first index
+    EXPECT_TRUE(scans({.options = "", .table = alp_options}, {"--alps", "x"},
+                      "b=x[1]@3 end@3"));
+}
+
+TEST_F(Optscan, RejectedLongOptions)
+{
+    EXPECT_TRUE(scans({}, {"--tr=x"}, "?(t)@2 end@2",
+                      "./ostrel: option '--traditional' doesn't allow an argument\n"));
+    EXPECT_TRUE(scans({}, {"--greeting"}, "?(g)@2 end@2",
+                      "./ostrel: option '--greeting' requires an argument\n"));
+    EXPECT_TRUE(scans({}, {"--foo=bar", "-t"}, "?(#0)@2 t@3 end@3",
+                      "./ostrel: unrecognized option '--foo=bar'\n"));
+    EXPECT_TRUE(scans({.options = "", .table = exact_options}, {"--ve"}, "?(#0)@2 end@2",
+                      "./ostrel: option '--ve' is ambiguous; possibilities: '--verbose' "
+                      "'--ver'\n"));
+}
+
+TEST_F(Optscan, AmbiguityListing)
+{
+    // The empty name begins every name; all four entries differ.
+    EXPECT_TRUE(scans({}, {"--=x"}, "?(#0)@2 end@2",
+                      "./ostrel: option '--=x' is ambiguous; possibilities: '--greeting' "
+                      "'--traditional' '--help' '--version'\n"));
+    // alps differs from alpha and is listed; alphabet equals alpha and is not.
+    EXPECT_TRUE(scans({.options = "", .table = alp_options}, {"--al"}, "?(#0)@2 end@2",
+                      "./ostrel: option '--al' is ambiguous; possibilities: '--alpha' "
+                      "'--alps'\n"));
+}
+
+TEST_F(Optscan, AmbiguityWithoutMemory)
+{
+    watch = allocation_watch{.armed = true, .fail = true};
+    EXPECT_TRUE(scans({}, {"--=x"}, "?(#0)@2 end@2",
+                      "./ostrel: option '--=x' is ambiguous\n"));
+    watch.armed = false;
+    EXPECT_EQ(watch.callocs, 2);  // one per scan of the harness
+}
+
+TEST_F(Optscan, CandidateSetOnlyForTheListing)
+{
+    watch = allocation_watch{.armed = true};
+    EXPECT_TRUE(scans({}, {"--=x"}, "?(#0)@2 end@2",
+                      "./ostrel: option '--=x' is ambiguous; possibilities: '--greeting' "
+                      "'--traditional' '--help' '--version'\n"));
+    EXPECT_EQ(watch.callocs, 2);
+    EXPECT_EQ(watch.frees, 2);
+
+    watch = allocation_watch{.armed = true};
+    EXPECT_TRUE(scans({.opterr = 0}, {"--=x"}, "?(#0)@2 end@2"));
+    EXPECT_TRUE(scans({}, {"--tr", "--gr=x", "--foo"}, "t[1]@2 g=x[0]@3 ?(#0)@4 end@4",
+                      "./ostrel: unrecognized option '--foo'\n"));
+    watch.armed = false;
+    EXPECT_EQ(watch.callocs, 0);
+}
+
+TEST_F(Optscan, OptionalArguments)
+{
+    const scan_setup with_color = {.options = "c::t", .table = optional_options};
+    EXPECT_TRUE(scans(with_color, {"-cred"}, "c=red@2 end@2"));
+    EXPECT_TRUE(scans(with_color, {"-c", "red"}, "c@2 end@2"));  // never the next element
+    EXPECT_TRUE(scans(with_color, {"-tc", "-t"}, "t@1 c@2 t@3 end@3"));
+    EXPECT_TRUE(scans(with_color, {"--color"}, "c[0]@2 end@2"));
+    EXPECT_TRUE(scans(with_color, {"--color=red"}, "c=red[0]@2 end@2"));
+    EXPECT_TRUE(scans(with_color, {"--col", "red"}, "c[0]@2 end@2"));
+    EXPECT_TRUE(scans(with_color, {"--color="}, "c=[0]@2 end@2"));
+    EXPECT_TRUE(scans(with_color, {"--level", "x"}, "l[1]@2 end@2"));  // has_arg 7 acts as 2
+    EXPECT_TRUE(scans(with_color, {"--level=x"}, "l=x[1]@2 end@2"));
+}
+
+TEST_F(Optscan, FlagStoresVal)
+{
+    const scan_setup with_flags = {.options = "", .table = flag_options};
+    verbosity = -1;
+    EXPECT_TRUE(scans(with_flags, {"--verb"}, "#0[0]@2 end@2"));
+    EXPECT_EQ(verbosity, 1);
+    EXPECT_TRUE(scans(with_flags, {"--quiet"}, "#0[1]@2 end@2"));
+    EXPECT_EQ(verbosity, 0);
+    verbosity = -1;
+    EXPECT_TRUE(scans(with_flags, {"--verbose=x"}, "?(#1)@2 end@2",
+                      "./ostrel: option '--verbose' doesn't allow an argument\n"));
+    EXPECT_EQ(verbosity, -1);  // a rejected option stores nothing
+    // very returns 1 where verbose stores it: they are different options.
+    EXPECT_TRUE(scans(with_flags, {"--ver"}, "?(#0)@2 end@2",
+                      "./ostrel: option '--ver' is ambiguous; possibilities: '--verbose' "
+                      "'--very'\n"));
+}
+
+TEST_F(Optscan, Permutation)
+{
+    EXPECT_TRUE(scans({}, {"a", "-t", "b"}, "t@3 end@2", "", "-t a b"));
+    EXPECT_TRUE(scans({}, {"a", "b", "-t", "c", "-gX", "d"}, "t@4 g=X@6 end@3", "",
+                      "-t -gX a b c d"));
+    // An argument in the next element travels with its option.
+    EXPECT_TRUE(scans({}, {"a", "-g", "b", "c"}, "g=b@4 end@3", "", "-g b a c"));
+    // Blocks of every relative size: operands shorter, longer, equal.
+    EXPECT_TRUE(scans({}, {"a", "-g", "X"}, "g=X@4 end@3", "", "-g X a"));
+    EXPECT_TRUE(scans({}, {"a", "b", "c", "-g", "X", "d"}, "g=X@6 end@3", "",
+                      "-g X a b c d"));
+    EXPECT_TRUE(scans({}, {"a", "b", "-g", "X"}, "g=X@5 end@3", "", "-g X a b"));
+    EXPECT_TRUE(scans({}, {"a", "b", "c", "-t", "-tt"}, "t@5 t@5 t@6 end@3", "",
+                      "-t -tt a b c"));
+    EXPECT_TRUE(scans({}, {"a", "-g", "X", "b", "-t"}, "g=X@4 t@6 end@4", "",
+                      "-g X -t a b"));
+    EXPECT_TRUE(scans({}, {"-", "-t"}, "t@3 end@2", "", "-t -"));  // lone '-' is an operand
+    EXPECT_TRUE(scans({}, {"a", "-x", "b"}, "?(x)@3 end@2",       // a rejected option too
+                      "./ostrel: invalid option -- 'x'\n", "-x a b"));
+}
+
+TEST_F(Optscan, EndMarker)
+{
+    EXPECT_TRUE(scans({}, {"-t", "--", "-g"}, "t@2 end@3"));
+    EXPECT_TRUE(scans({}, {"a", "--", "b"}, "end@2", "", "-- a b"));
+    EXPECT_TRUE(scans({}, {"a", "-t", "--", "-g"}, "t@3 end@3", "", "-t -- a -g"));
+    EXPECT_TRUE(scans({}, {"--"}, "end@2"));
+    EXPECT_TRUE(scans({}, {"-t", "--"}, "t@2 end@3"));
+    EXPECT_TRUE(scans({}, {"--", "--"}, "end@2"));  // the second is an operand
+    EXPECT_TRUE(scans({.options = "+g:t"}, {"--", "a"}, "end@2"));
+    EXPECT_TRUE(scans({.options = "-g:t"}, {"a", "--", "b"}, "#1=a@2 end@3"));
+    EXPECT_TRUE(scans({.api = entry::short_only}, {"-t", "--", "-t"}, "t@2 end@3"));
+}
+
+TEST_F(Optscan, OrderingCharacter)
+{
+    EXPECT_TRUE(scans({.options = "+g:t"}, {"a", "-t"}, "end@1"));
+    EXPECT_TRUE(scans({.options = "+g:t"}, {"-t", "a", "-g", "x"}, "t@2 end@2"));
+    EXPECT_TRUE(scans({.options = "-g:t"}, {"a", "-t", "b"}, "#1=a@2 t@3 #1=b@4 end@4"));
+    EXPECT_TRUE(scans({.options = "-g:t"}, {"-"}, "#1=-@2 end@2"));
+    EXPECT_TRUE(scans({.options = "-g:t"}, {"-g", "a", "b"}, "g=a@3 #1=b@4 end@4"));
+    // Only the very first character orders; '+' after it is an option.
+    EXPECT_TRUE(scans({.options = "-+t"}, {"a", "-+"}, "#1=a@2 +@3 end@3"));
+    // rpl_getopt stops at the first operand unless told otherwise.
+    EXPECT_TRUE(scans({.api = entry::short_only}, {"a", "-t"}, "end@1"));
+    EXPECT_TRUE(scans({.api = entry::short_only, .options = "-g:t"}, {"a", "-t"},
+                      "#1=a@2 t@3 end@3"));
+}
+
+TEST_F(Optscan, PosixlyCorrect)
+{
+    for (const char *value : {"", "1"}) {
+        SCOPED_TRACE(std::string("POSIXLY_CORRECT=") + value);
+        setenv("POSIXLY_CORRECT", value, 1);
+        EXPECT_TRUE(scans({}, {"a", "-t"}, "end@1"));
+        EXPECT_TRUE(scans({}, {"-t", "a", "-t"}, "t@2 end@2"));
+        EXPECT_TRUE(scans({.options = "-g:t"}, {"a", "-t"}, "#1=a@2 t@3 end@3"));
+    }
+}
+
+TEST_F(Optscan, LongOnly)
+{
+    const scan_setup long_only = {.api = entry::long_only};
+    EXPECT_TRUE(scans(long_only, {"-gr", "x"}, "g=x[0]@3 end@3"));
+    EXPECT_TRUE(scans(long_only, {"-gr"}, "?(g)@2 end@2",
+                      "./ostrel: option '-greeting' requires an argument\n"));
+    // "tg" begins no long name, and 't' is a short option.
+    EXPECT_TRUE(scans(long_only, {"-tg", "x"}, "t@1 g=x@3 end@3"));
+    EXPECT_TRUE(scans(long_only, {"-t"}, "t@2 end@2"));  // one named character stays short
+    EXPECT_TRUE(scans(long_only, {"-h"}, "#128[2]@2 end@2"));
+    EXPECT_TRUE(scans(long_only, {"--tr"}, "t[1]@2 end@2"));
+    EXPECT_TRUE(scans(long_only, {"-x"}, "?(#0)@2 end@2",
+                      "./ostrel: unrecognized option '-x'\n"));
+    EXPECT_TRUE(scans(long_only, {"--tg"}, "?(#0)@2 end@2",  // two dashes: never short
+                      "./ostrel: unrecognized option '--tg'\n"));
+    // Every further candidate conflicts, even one equal to the first.
+    EXPECT_TRUE(scans({.api = entry::long_only, .options = "", .table = alp_options},
+                      {"-alph"}, "?(#0)@2 end@2",
+                      "./ostrel: option '-alph' is ambiguous; possibilities: '-alpha' "
+                      "'-alphabet'\n"));
+}
+
+TEST_F(Optscan, LongOptionThroughW)
+{
+    const scan_setup w = {.options = "g:tW;"};
+    EXPECT_TRUE(scans(w, {"-Wgreeting=hi"}, "g=hi[0]@2 end@2"));
+    EXPECT_TRUE(scans(w, {"-W", "greeting=hi"}, "g=hi[0]@3 end@3"));
+    EXPECT_TRUE(scans(w, {"-W", "gr", "hi"}, "g=hi[0]@4 end@4"));
+    EXPECT_TRUE(scans(w, {"-tWtr"}, "t@1 t[1]@2 end@2"));
+    EXPECT_TRUE(scans(w, {"-W"}, "?(W)@2 end@2",
+                      "./ostrel: option requires an argument -- 'W'\n"));
+    EXPECT_TRUE(scans({.options = ":g:tW;"}, {"-W"}, ":(W)@2 end@2"));
+    EXPECT_TRUE(scans(w, {"-W", "gr"}, "?(g)@3 end@3",
+                      "./ostrel: option '-W greeting' requires an argument\n"));
+    EXPECT_TRUE(scans(w, {"-Wtr=x"}, "?(t)@2 end@2",
+                      "./ostrel: option '-W traditional' doesn't allow an argument\n"));
+    EXPECT_TRUE(scans(w, {"-Wfoo", "-t"}, "?(#0)@2 t@3 end@3",
+                      "./ostrel: unrecognized option '-W foo'\n"));
+    // Without a long table "W;" is a plain option.
+    EXPECT_TRUE(scans({.api = entry::short_only, .options = "g:tW;"}, {"-Wt"},
+                      "W@1 t@2 end@2"));
+}
+
+TEST_F(Optscan, HighBytesAreSignedOptionCharacters)
+{
+    const scan_setup latin1 = {.options = "\xe4t\xf6:"};
+    EXPECT_TRUE(scans(latin1, {"-\xe4t"}, "#-28@1 t@2 end@2"));       // 0xe4
+    EXPECT_TRUE(scans(latin1, {"-\xf6", "x"}, "#-10=x@3 end@3"));     // 0xf6 takes one
+    EXPECT_TRUE(scans(latin1, {"-\xe5"}, "?(#-27)@2 end@2",            // 0xe5, not named
+                      "./ostrel: invalid option -- '\xe5'\n"));
+    EXPECT_TRUE(scans(latin1, {"-\xf6"}, "?(#-10)@2 end@2",
+                      "./ostrel: option requires an argument -- '\xf6'\n"));
+}
+
+::testing::AssertionResult same_state(const scanner_state &a, const scanner_state &b)
+{
+    if (a.optind == b.optind && a.opterr == b.opterr && a.optopt == b.optopt &&
+        a.optarg == b.optarg && a.started == b.started && a.scan_pos == b.scan_pos &&
+        a.ordering == b.ordering && a.skipped_begin == b.skipped_begin &&
+        a.skipped_end == b.skipped_end) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "state changed: optind " << a.optind << " -> " << b.optind << ", optopt "
+           << a.optopt << " -> " << b.optopt << ", started " << a.started << " -> "
+           << b.started << ", skipped [" << a.skipped_begin << "," << a.skipped_end
+           << ") -> [" << b.skipped_begin << "," << b.skipped_end << ")";
+}
+
+TEST_F(Optscan, EmptyVectorLeavesStateAlone)
+{
+    char *argv[] = {nullptr};
+    char pos[] = "gX";
+    scanner_state d;
+    d.optind = 3;
+    d.optopt = 'q';
+    d.optarg = pos;
+    d.started = 1;
+    d.scan_pos = pos + 1;
+    d.ordering = ordering_mode::return_operands;
+    d.skipped_begin = 2;
+    d.skipped_end = 3;
+    const scanner_state before = d;
+    EXPECT_EQ(_getopt_long_r(0, argv, "g:t", command_options, nullptr, &d), -1);
+    EXPECT_TRUE(same_state(before, d));
+    EXPECT_EQ(_getopt_long_r(-1, argv, "g:t", command_options, nullptr, &d), -1);
+    EXPECT_TRUE(same_state(before, d));
+}
+
+TEST_F(Optscan, OptindZeroStartsAFreshScan)
+{
+    arg_vector first({"a", "-t"});
+    rpl_optind = 0;
+    EXPECT_EQ(rpl_getopt_long(first.argc(), first.argv(), "g:t", command_options, nullptr),
+              't');
+    EXPECT_EQ(rpl_getopt_long(first.argc(), first.argv(), "g:t", command_options, nullptr), -1);
+    EXPECT_EQ(rpl_optind, 2);
+
+    // 0 re-initialises and reads the environment again.
+    setenv("POSIXLY_CORRECT", "", 1);
+    arg_vector second({"a", "-t"});
+    rpl_optind = 0;
+    EXPECT_EQ(rpl_getopt_long(second.argc(), second.argv(), "g:t", command_options, nullptr),
+              -1);
+    EXPECT_EQ(rpl_optind, 1);
+
+    // 1 does not: the scan keeps stopping at operands.
+    unsetenv("POSIXLY_CORRECT");
+    arg_vector third({"a", "-t"});
+    rpl_optind = 1;
+    EXPECT_EQ(rpl_getopt_long(third.argc(), third.argv(), "g:t", command_options, nullptr),
+              -1);
+    EXPECT_EQ(rpl_optind, 1);
+    EXPECT_EQ(third.order(), "a -t");
+}
+
+TEST_F(Optscan, PublicVariables)
+{
+    arg_vector v({"-g"});
+    rpl_optind = 0;
+    rpl_opterr = 0;
+    EXPECT_EQ(rpl_getopt(v.argc(), v.argv(), "g:"), '?');
+    EXPECT_EQ(rpl_optopt, 'g');
+    EXPECT_EQ(rpl_optind, 2);
+    arg_vector u({"-x"});
+    rpl_optind = 0;
+    EXPECT_EQ(rpl_getopt(u.argc(), u.argv(), "g:"), '?');
+    EXPECT_EQ(rpl_optopt, 'x');
+    EXPECT_EQ(rpl_opterr, 0);  // never written by the scanner
+    rpl_opterr = 1;
+
+    arg_vector w({"-gHi"});
+    rpl_optind = 0;
+    EXPECT_EQ(rpl_getopt(w.argc(), w.argv(), "g:"), 'g');
+    EXPECT_EQ(rpl_optarg, w.argv()[1] + 2);  // into the element, not a copy
+    EXPECT_EQ(rpl_optopt, 'x');              // successful calls leave it alone
+    EXPECT_EQ(rpl_getopt(w.argc(), w.argv(), "g:"), -1);
+    EXPECT_EQ(rpl_optarg, nullptr);
+}
+
+TEST_F(Optscan, CallerMovesOptindBack)
+{
+    // Back to 1 after the first option: the skipped operand is forgotten and
+    // found again, and the final order is still right.
+    arg_vector v({"a", "-t", "b"});
+    scanner_state d;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
+    EXPECT_EQ(d.optind, 3);
+    d.optind = 1;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
+    EXPECT_EQ(d.optind, 2);
+    EXPECT_EQ(v.order(), "-t a b");
+
+    // And after the end, a second pass over the permuted vector.
+    d.optind = 1;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
+    EXPECT_EQ(d.optind, 2);
+    EXPECT_EQ(v.order(), "-t a b");
+}
+
+// A message catalog in the MO format: the header, the tables of originals
+// and translations, sorted by original so that gettext can search them.
+void write_catalog(const std::filesystem::path &file,
+                   const std::map<std::string, std::string> &messages)
+{
+    const auto n = static_cast<uint32_t>(messages.size());
+    std::vector<uint32_t> words = {0x950412de, 0, n, 28, 28 + 8 * n, 0, 28 + 16 * n};
+    std::string strings;
+    const uint32_t strings_at = 28 + 16 * n;
+    std::vector<uint32_t> originals;
+    std::vector<uint32_t> translations;
+    for (const auto &[id, text] : messages) {
+        originals.push_back(static_cast<uint32_t>(id.size()));
+        originals.push_back(strings_at + static_cast<uint32_t>(strings.size()));
+        strings += id + '\0';
+    }
+    for (const auto &[id, text] : messages) {
+        translations.push_back(static_cast<uint32_t>(text.size()));
+        translations.push_back(strings_at + static_cast<uint32_t>(strings.size()));
+        strings += text + '\0';
+    }
+    words.insert(words.end(), originals.begin(), originals.end());
+    words.insert(words.end(), translations.begin(), translations.end());
+    FILE *f = fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(words.data(), sizeof(uint32_t), words.size(), f);
+    fwrite(strings.data(), 1, strings.size(), f);
+    fclose(f);
+}
+
+TEST_F(Optscan, DiagnosticsGoThroughTheCatalog)
+{
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / "optscan_catalog";
+    std::filesystem::create_directories(dir / "de" / "LC_MESSAGES");
+    write_catalog(dir / "de" / "LC_MESSAGES" / "optscan_test.mo",
+                  {
+                      {"", "Content-Type: text/plain; charset=UTF-8\n"},
+                      {"%s: invalid option -- '%c'\n", "%s: ungültige Option -- '%c'\n"},
+                      {"%s: unrecognized option '%s%s'\n",
+                       "%2$s%3$s: unbekannte Option (%1$s)\n"},
+                      {"%s: option '%s%s' is ambiguous; possibilities:",
+                       "%s: Option '%s%s' ist mehrdeutig; Möglichkeiten:"},
+                      {" '%s%s'", " «%s%s»"},  // the item is never looked up
+                  });
+    if (setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "the test locale de_DE.UTF-8 is missing (LOCPATH "
+                     << OSTREL_TEST_LOCPATH << ")";
+    }
+    // LANGUAGE would take precedence over the locale's own language.
+    const char *language = getenv("LANGUAGE");
+    const std::string saved_language = language != nullptr ? language : "";
+    unsetenv("LANGUAGE");
+    bindtextdomain("optscan_test", dir.c_str());
+    textdomain("optscan_test");
+
+    EXPECT_TRUE(scans({}, {"-x"}, "?(x)@2 end@2", "./ostrel: ungültige Option -- 'x'\n"));
+    EXPECT_TRUE(scans({}, {"--foo"}, "?(#0)@2 end@2",
+                      "--foo: unbekannte Option (./ostrel)\n"));
+    EXPECT_TRUE(scans({.options = "", .table = exact_options}, {"--v"}, "?(#0)@2 end@2",
+                      "./ostrel: Option '--v' ist mehrdeutig; Möglichkeiten: '--verbose' "
+                      "'--ver'\n"));
+    // A text without translation is printed as it is.
+    EXPECT_TRUE(scans({}, {"-g"}, "?(g)@2 end@2",
+                      "./ostrel: option requires an argument -- 'g'\n"));
+
+    textdomain("messages");
+    setlocale(LC_ALL, "C");
+    if (language != nullptr) {
+        setenv("LANGUAGE", saved_language.c_str(), 1);
+    }
+}
+
+} // namespace
