@@ -437,6 +437,8 @@ TEST_F(Mbchar, LengthBoundedWalkStaysInsideTheRange)
     // A character cut by the end of the range, right before the fence.
     const char *s = page.place("a\xF0\x9F\x98"sv);
     EXPECT_TRUE(mbiter_walks(std::string_view(s, 4), "U+0061 <F0 9F 98>"));
+    // An empty range at the fence: nothing is read.
+    EXPECT_TRUE(mbiter_walks(std::string_view(page.place(""sv), 0), ""));
 }
 
 // ---- Invariants -----------------------------------------------------------------------
