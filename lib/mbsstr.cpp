@@ -1,1 +1,333 @@
-// placeholder
+#include "mbsstr.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "malloca.h"
+#include "mbchar.h"
+#include "mbuiter.h"
+
+namespace {
+
+// Stop on a broken internal invariant; unlike assert this stays in builds
+// that define NDEBUG, since going on would walk past the end of a string.
+void check(bool holds)
+{
+    if (!holds) {
+        abort();
+    }
+}
+
+}  // namespace
+
+#ifdef OSTREL_MBSSTR_STATS
+mbsstr_stats mbsstr_last;
+bool mbsstr_deny_table;
+
+namespace {
+
+void note_call() { mbsstr_last = mbsstr_stats{}; }
+void note_position() { ++mbsstr_last.outer_count; }
+void note_comparison() { ++mbsstr_last.comparison_count; }
+void note_fast_comparison() { ++mbsstr_last.fast_comparisons; }
+bool table_denied() { return mbsstr_deny_table; }
+
+void note_switch(const char *at)
+{
+    ++mbsstr_last.switches;
+    mbsstr_last.switch_at = at;
+    mbsstr_last.switch_outer = mbsstr_last.outer_count;
+    mbsstr_last.switch_comparisons = mbsstr_last.comparison_count;
+}
+
+void note_table(const malloca_frame &frame, const void *block, const char *haystack)
+{
+    mbsstr_last.fast_start = haystack;
+    if (block == nullptr) {
+        mbsstr_last.table = mbsstr_table::none;
+    } else if (block == frame.bytes) {
+        mbsstr_last.table = mbsstr_table::stack;
+    } else {
+        mbsstr_last.table = mbsstr_table::heap;
+    }
+}
+
+}  // namespace
+#else
+namespace {
+
+void note_call() {}
+void note_position() {}
+void note_comparison() {}
+void note_fast_comparison() {}
+bool table_denied() { return false; }
+void note_switch(const char *) {}
+void note_table(const malloca_frame &, const void *, const char *) {}
+
+}  // namespace
+#endif
+
+namespace {
+
+// The two kinds of element a search walks: bytes, through a plain pointer,
+// and characters, through an mbuiter. Both offer the same operations, so each
+// algorithm below is written once; for bytes they inline to pointer code.
+struct byte_walk {
+    const char *ptr;
+};
+
+void walk_init(byte_walk &w, const char *s) { w.ptr = s; }
+bool walk_avail(const byte_walk &w) { return *w.ptr != '\0'; }
+char walk_elem(const byte_walk &w) { return *w.ptr; }
+void walk_advance(byte_walk &w) { ++w.ptr; }
+const char *walk_pos(const byte_walk &w) { return w.ptr; }
+bool elem_equal(char a, char b) { return a == b; }
+
+// Moves on by at most count elements, stopping at the end of the string.
+void walk_skip(byte_walk &w, size_t count) { w.ptr += strnlen(w.ptr, count); }
+
+// Moves on by count elements that have already been walked by another walk.
+void walk_skip_known(byte_walk &w, size_t count) { w.ptr += count; }
+
+// Every field is set, not only those that mbuiter_init sets: the compiler
+// cannot see that cur is read only after a step has filled it.
+void walk_init(mbuiter &w, const char *s)
+{
+    w = mbuiter{};
+    mbuiter_init(&w, s);
+}
+bool walk_avail(mbuiter &w) { return mbuiter_avail(&w); }
+const mbchar &walk_elem(const mbuiter &w) { return w.cur; }
+void walk_advance(mbuiter &w) { mbuiter_advance(&w); }
+const char *walk_pos(const mbuiter &w) { return w.cur.ptr; }
+bool elem_equal(const mbchar &a, const mbchar &b) { return mbchar_equal(a, b); }
+
+void walk_skip(mbuiter &w, size_t count)
+{
+    for (; count > 0 && mbuiter_avail(&w); --count) {
+        mbuiter_advance(&w);
+    }
+}
+
+void walk_skip_known(mbuiter &w, size_t count)
+{
+    for (; count > 0; --count) {
+        check(mbuiter_avail(&w));
+        mbuiter_advance(&w);
+    }
+}
+
+// table[i] for 1 <= i < m: how far a candidate moves when the needle's first
+// i elements matched and the next did not, that is i minus the length of the
+// longest proper border of those i elements. table[0] is never used.
+template <typename Elem>
+void build_shift_table(const Elem *needle, size_t m, size_t *table)
+{
+    if (m < 2) {
+        return;
+    }
+    table[1] = 1;
+    size_t j = 0;
+    for (size_t i = 2; i < m; ++i) {
+        for (;;) {
+            note_fast_comparison();
+            if (elem_equal(needle[i - 1], needle[j])) {
+                ++j;
+                table[i] = i - j;
+                break;
+            }
+            if (j == 0) {
+                table[i] = i;
+                break;
+            }
+            j -= table[j];
+        }
+    }
+}
+
+// The leftmost occurrence of the m elements at needle in haystack, or null.
+// r is the candidate start and p the next element to compare, j elements
+// after r; no haystack element is compared more than twice.
+template <typename Walk, typename Elem>
+const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const size_t *table)
+{
+    Walk r;
+    Walk p;
+    walk_init(r, haystack);
+    walk_init(p, haystack);
+    size_t j = 0;
+    while (walk_avail(p)) {
+        note_fast_comparison();
+        if (elem_equal(needle[j], walk_elem(p))) {
+            ++j;
+            walk_advance(p);
+            if (j == m) {
+                return walk_pos(r);
+            }
+        } else if (j > 0) {
+            const size_t shift = table[j];
+            j -= shift;
+            walk_skip_known(r, shift);
+        } else {
+            walk_skip_known(r, 1);
+            walk_advance(p);
+        }
+    }
+    return nullptr;
+}
+
+// A table of at most malloca_stack_max bytes lives in the caller's frame.
+void *obtain_table(malloca_frame &frame, size_t count, size_t size, const char *haystack)
+{
+    void *block = table_denied() ? nullptr : malloca(frame, count, size);
+    note_table(frame, block, haystack);
+    return block;
+}
+
+// The bytes of haystack from its start on, for the m-byte needle. False when
+// the table cannot be had; *result is then untouched.
+bool knuth_morris_pratt(const char *haystack, const char *needle, size_t m, const char **result)
+{
+    malloca_frame frame;
+    auto *table = static_cast<size_t *>(obtain_table(frame, m, sizeof(size_t), haystack));
+    if (table == nullptr) {
+        return false;
+    }
+    const freea_guard guard(table);
+    build_shift_table(needle, m, table);
+    *result = kmp_scan<byte_walk>(haystack, needle, m, table);
+    return true;
+}
+
+void copy_char(mbchar &to, const mbchar &from)
+{
+    to.ptr = from.ptr;
+    to.nbytes = from.nbytes;
+    to.valid = from.valid;
+    if (from.valid) {
+        to.wc = from.wc;
+    }
+}
+
+static_assert(sizeof(mbchar) % alignof(size_t) == 0,
+              "the shift table follows the needle's characters in one block");
+
+// The same in characters, with the needle decoded once into the work block,
+// its characters followed by the shift table.
+bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, const char **result)
+{
+    const size_t m = mbslen(needle);
+    malloca_frame frame;
+    void *block = obtain_table(frame, m, sizeof(mbchar) + sizeof(size_t), haystack);
+    if (block == nullptr) {
+        return false;
+    }
+    const freea_guard guard(block);
+    auto *chars = static_cast<mbchar *>(block);
+    auto *table = static_cast<size_t *>(static_cast<void *>(chars + m));
+
+    mbuiter it;
+    size_t count = 0;
+    for (walk_init(it, needle); count < m && mbuiter_avail(&it); mbuiter_advance(&it)) {
+        copy_char(chars[count++], it.cur);
+    }
+    // mbslen counts what the walk yields; anything else would leave records
+    // unset or the needle cut short.
+    check(count == m && !mbuiter_avail(&it));
+
+    build_shift_table(chars, m, table);
+    *result = kmp_scan<mbuiter>(haystack, chars, m, table);
+    return true;
+}
+
+// The bytes path switches at the position h it has reached; the characters
+// path starts again at the haystack's beginning.
+bool fast_search(const byte_walk &h, const char *, const char *needle, const char **result)
+{
+    return knuth_morris_pratt(h.ptr, needle, strlen(needle), result);
+}
+
+bool fast_search(const mbuiter &, const char *haystack, const char *needle, const char **result)
+{
+    return knuth_morris_pratt_multibyte(haystack, needle, result);
+}
+
+// Compares the needle at each haystack position in turn, counting the
+// positions (outer) and element comparisons. The needle cursor is moved only
+// by as many elements as comparisons have been made, so it reaches the
+// needle's end, and the needle has been measured, only once the search has
+// spent at least that much. From then on, once there are at least 10
+// positions and 5 comparisons per position, the call goes over to the
+// Knuth-Morris-Pratt search, at most once.
+template <typename Walk>
+const char *simple_search(const char *haystack, const char *needle)
+{
+    Walk first;
+    walk_init(first, needle);
+    if (!walk_avail(first)) {
+        return haystack;
+    }
+    const auto &first_elem = walk_elem(first);
+
+    bool try_fast = true;
+    size_t outer = 0;
+    size_t comparisons = 0;
+    size_t last = 0;
+    Walk needle_cursor;
+    walk_init(needle_cursor, needle);
+
+    Walk h;
+    for (walk_init(h, haystack); walk_avail(h); walk_advance(h)) {
+        if (try_fast && outer >= 10 && comparisons >= 5 * outer) {
+            walk_skip(needle_cursor, comparisons - last);
+            last = comparisons;
+            if (!walk_avail(needle_cursor)) {
+                note_switch(walk_pos(h));
+                const char *found = nullptr;
+                if (fast_search(h, haystack, needle, &found)) {
+                    return found;
+                }
+                try_fast = false;
+            }
+        }
+
+        ++outer;
+        note_position();
+        ++comparisons;
+        note_comparison();
+        if (elem_equal(walk_elem(h), first_elem)) {
+            Walk rest_h = h;
+            walk_advance(rest_h);
+            Walk rest_n;
+            walk_init(rest_n, needle);
+            check(walk_avail(rest_n));
+            walk_advance(rest_n);
+            for (;; walk_advance(rest_h), walk_advance(rest_n)) {
+                if (!walk_avail(rest_n)) {
+                    return walk_pos(h);
+                }
+                if (!walk_avail(rest_h)) {
+                    return nullptr;
+                }
+                ++comparisons;
+                note_comparison();
+                if (!elem_equal(walk_elem(rest_h), walk_elem(rest_n))) {
+                    break;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char *mbsstr(const char *haystack, const char *needle)
+{
+    note_call();
+    if (MB_CUR_MAX > 1) {
+        return simple_search<mbuiter>(haystack, needle);
+    }
+    return simple_search<byte_walk>(haystack, needle);
+}

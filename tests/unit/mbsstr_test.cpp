@@ -1,1 +1,459 @@
-// placeholder
+#include "mbsstr.h"
+
+#include "malloca.h"
+#include "mbchar.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string shown(const std::string &s)
+{
+    if (s.size() > 40) {
+        return shown(s.substr(0, 20)) + "...(" + std::to_string(s.size()) + " bytes)";
+    }
+    std::string out = "\"";
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7f) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+long offset_of(const char *found, const std::string &haystack)
+{
+    return found == nullptr ? -1 : static_cast<long>(found - haystack.c_str());
+}
+
+// mbsstr(haystack, needle) points expected bytes into haystack; -1: null.
+::testing::AssertionResult finds(const std::string &haystack, const std::string &needle,
+                                 long expected)
+{
+    const long actual = offset_of(mbsstr(haystack.c_str(), needle.c_str()), haystack);
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "mbsstr(" << shown(haystack) << ", " << shown(needle)
+                                         << "): expected offset " << expected << ", got "
+                                         << actual;
+}
+
+std::string repeat(const std::string &piece, size_t n)
+{
+    std::string out;
+    out.reserve(piece.size() * n);
+    for (size_t i = 0; i < n; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// Runs a test under one LC_ALL locale (made into LOCPATH by the build, or the
+// system's) and puts the previous one back afterwards.
+class LocaleTest : public ::testing::Test {
+protected:
+    bool use_locale(const char *name)
+    {
+        setenv("LOCPATH", OSTREL_TEST_LOCPATH, 0);
+        saved_ = setlocale(LC_ALL, nullptr);
+        return setlocale(LC_ALL, name) != nullptr;
+    }
+
+    void TearDown() override
+    {
+        mbsstr_deny_table = false;
+        if (!saved_.empty()) {
+            setlocale(LC_ALL, saved_.c_str());
+        }
+    }
+
+private:
+    std::string saved_;
+};
+
+class MbsstrPath : public LocaleTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override
+    {
+        if (!use_locale(GetParam())) {
+            GTEST_SKIP() << "locale " << GetParam() << " is missing";
+        }
+    }
+
+    static bool multibyte() { return MB_CUR_MAX > 1; }
+};
+
+// The unibyte path in C, the multibyte path in a UTF-8 locale.
+std::string locale_label(const ::testing::TestParamInfo<const char *> &param)
+{
+    std::string label;
+    for (const char *p = param.param; *p != '\0'; ++p) {
+        label += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MbsstrPath, ::testing::Values("C", "de_DE.UTF-8"), locale_label);
+
+TEST_P(MbsstrPath, Occurrences)
+{
+    EXPECT_TRUE(finds("abc", "", 0));        // empty needle: the haystack itself
+    EXPECT_TRUE(finds("", "", 0));           // ... even an empty one
+    EXPECT_TRUE(finds("", "a", -1));         // empty haystack
+    EXPECT_TRUE(finds("aaab", "aab", 1));    // leftmost, after a failed partial match
+    EXPECT_TRUE(finds("aaa", "aaaa", -1));   // haystack ends inside a partial match
+    EXPECT_TRUE(finds("ab", "abc", -1));     // needle longer than haystack
+    EXPECT_TRUE(finds("xyzabc", "abc", 3));  // at the very end
+    EXPECT_TRUE(finds("abc", "abc", 0));     // the whole haystack
+    EXPECT_TRUE(finds("abcabc", "c", 2));    // one-element needle, first of two
+    EXPECT_TRUE(finds("abcd", "bd", -1));    // first element matches, rest does not
+}
+
+struct switch_case {
+    std::string haystack;
+    std::string needle;
+    long offset;          // the answer, -1 for null
+    size_t switch_outer;  // 0: the simple search finishes alone
+    size_t switch_comparisons;
+};
+
+::testing::AssertionResult switches_as(const switch_case &c, bool multibyte)
+{
+    if (auto r = finds(c.haystack, c.needle, c.offset); !r) {
+        return r;
+    }
+    const mbsstr_stats &s = mbsstr_last;
+    const size_t want_switches = c.switch_outer == 0 ? 0 : 1;
+    if (s.switches != want_switches) {
+        return ::testing::AssertionFailure() << shown(c.needle) << ": expected " << want_switches
+                                             << " switches, got " << s.switches;
+    }
+    if (want_switches == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    const char *base = c.haystack.c_str();
+    const long at = s.switch_at - base;
+    const long start = s.fast_start - base;
+    // The bytes path goes on from where it is, the characters path from the start.
+    const long want_start = multibyte ? 0 : at;
+    if (at != static_cast<long>(c.switch_outer) || s.switch_outer != c.switch_outer
+        || s.switch_comparisons != c.switch_comparisons || start != want_start) {
+        return ::testing::AssertionFailure()
+               << shown(c.needle) << ": expected the switch at offset " << c.switch_outer
+               << " (outer count " << c.switch_outer << ", comparison count "
+               << c.switch_comparisons << ", fast search from " << want_start << "), got offset "
+               << at << " (" << s.switch_outer << ", " << s.switch_comparisons << ", from "
+               << start << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const std::vector<switch_case> &switch_cases()
+{
+    const std::string a20b = repeat("a", 20) + "b";
+    static const std::vector<switch_case> cases = {
+        // 6 comparisons a position: at the 11th the rule holds (60 >= 5 * 10).
+        {a20b, "aaaaab", 15, 10, 60},
+        // Exactly 5 comparisons a position is enough.
+        {repeat("a", 30) + "b", "aaaab", 26, 10, 50},
+        // 4 comparisons a position never are.
+        {repeat("a", 1000) + "b", "aaab", 997, 0, 0},
+        // A one-byte needle never switches.
+        {repeat("a", 10000) + "b", "b", 10000, 0, 0},
+        // The needle cursor reaches the end of the 100-element needle only
+        // once 100 comparisons have been made: at the 18th position.
+        {repeat("a", 40) + "b", "aaaaab" + repeat("x", 94), -1, 17, 102},
+        // After aaaaab matched, a borderless prefix, the candidate must move
+        // past all six: the b is no a, whatever follows.
+        {repeat("a", 20) + "aaaaabaaaabb", "aaaaabb", -1, 10, 60},
+        // ... and after aaaaa, whose border is aaaa, by one.
+        {repeat("a", 20) + "aaaaabb", "aaaaabb", 20, 10, 60},
+        // A match before the rule could hold.
+        {"aaaaaaaab", "aaaaab", 3, 0, 0},
+    };
+    return cases;
+}
+
+TEST_P(MbsstrPath, SwitchRule)
+{
+    for (const switch_case &c : switch_cases()) {
+        EXPECT_TRUE(switches_as(c, multibyte()));
+        EXPECT_EQ(mbsstr_last.table,
+                  c.switch_outer == 0 ? mbsstr_table::none : mbsstr_table::stack)
+            << shown(c.needle);
+    }
+}
+
+// Without a table the simple search finishes with the same answer, and the
+// rule is not applied again in that call.
+TEST_P(MbsstrPath, SwitchWithoutTable)
+{
+    mbsstr_deny_table = true;
+    for (const switch_case &c : switch_cases()) {
+        EXPECT_TRUE(switches_as(c, multibyte()));
+        EXPECT_EQ(mbsstr_last.table, mbsstr_table::none);
+    }
+}
+
+// A needle of m elements of which all but the last are the same, in a
+// haystack of that element: a position costs m comparisons, the switch comes
+// at the 11th, and the table's size decides stack or heap.
+struct table_case {
+    size_t m;
+    mbsstr_table table;
+};
+
+::testing::AssertionResult table_from(const std::string &element, const table_case &c)
+{
+    const std::string needle = repeat(element, c.m - 1) + "b";
+    const std::string haystack = repeat(element, c.m + 20) + "b";
+    const long want = static_cast<long>(element.size() * 21);
+    if (auto r = finds(haystack, needle, want); !r) {
+        return r;
+    }
+    if (mbsstr_last.switches != 1 || mbsstr_last.table != c.table) {
+        return ::testing::AssertionFailure()
+               << "needle of " << c.m << ": expected table " << static_cast<int>(c.table)
+               << " after one switch, got " << static_cast<int>(mbsstr_last.table) << " after "
+               << mbsstr_last.switches;
+    }
+    mbsstr_deny_table = true;
+    auto r = finds(haystack, needle, want);
+    mbsstr_deny_table = false;
+    return r;
+}
+
+TEST_F(LocaleTest, UnibyteTableStackOrHeap)
+{
+    ASSERT_TRUE(use_locale("C"));
+    const size_t fits = malloca_stack_max / sizeof(size_t);
+    EXPECT_TRUE(table_from("a", {5, mbsstr_table::stack}));          // the shortest that switches
+    EXPECT_TRUE(table_from("a", {fits, mbsstr_table::stack}));       // 502 entries: 4016 bytes
+    EXPECT_TRUE(table_from("a", {fits + 1, mbsstr_table::heap}));    // one entry more
+    EXPECT_TRUE(table_from("a", {4 * fits, mbsstr_table::heap}));
+}
+
+TEST_F(LocaleTest, MultibyteTableStackOrHeap)
+{
+    if (!use_locale("de_DE.UTF-8")) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
+    }
+    // One record and one entry per character; é is 2 bytes, so a table sized
+    // by bytes would go to the heap too early.
+    const size_t fits = malloca_stack_max / (sizeof(mbchar) + sizeof(size_t));
+    EXPECT_TRUE(table_from("\xC3\xA9", {5, mbsstr_table::stack}));
+    EXPECT_TRUE(table_from("\xC3\xA9", {fits, mbsstr_table::stack}));
+    EXPECT_TRUE(table_from("\xC3\xA9", {fits + 1, mbsstr_table::heap}));
+    EXPECT_TRUE(table_from("a", {fits + 1, mbsstr_table::heap}));  // basic bytes too
+}
+
+TEST_F(LocaleTest, MultibyteSwitchCountsCharacters)
+{
+    if (!use_locale("de_DE.UTF-8")) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
+    }
+    const std::string e = "\xC3\xA9";
+    EXPECT_TRUE(finds(repeat(e, 20) + "b", repeat(e, 5) + "b", 30));
+    EXPECT_EQ(mbsstr_last.switches, 1u);
+    EXPECT_EQ(mbsstr_last.switch_outer, 10u);
+    EXPECT_EQ(mbsstr_last.switch_comparisons, 60u);
+    EXPECT_EQ(mbsstr_last.switch_at - mbsstr_last.fast_start, 20);  // 10 characters in
+}
+
+TEST_F(LocaleTest, CharacterBoundariesInUtf8)
+{
+    if (!use_locale("de_DE.UTF-8")) {
+        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
+    }
+    EXPECT_TRUE(finds("\xC3\xA9", "\xA9", -1));          // A9 is the tail of é, no character
+    EXPECT_TRUE(finds("\xC3\xA9", "\xC3", -1));          // lone C3 is invalid, é is valid
+    EXPECT_TRUE(finds("x\xC3\xA9y", "\xC3\xA9y", 1));    // whole characters match
+    EXPECT_TRUE(finds("a\xFF" "b", "\xFF", 1));          // an invalid byte matches itself
+    EXPECT_TRUE(finds("a\xFF" "b", "\xFF" "b", 1));      // ... and goes on after it
+    EXPECT_TRUE(finds("a\xFE" "b", "\xFF", -1));         // ... but no other invalid byte
+    EXPECT_TRUE(finds("\xC3" "a", "\xC3", 0));           // C3 cut short by a
+    EXPECT_TRUE(finds("x\xC3", "\xC3", 1));              // C3 cut short by the NUL
+    EXPECT_TRUE(finds("\xE2\x82\xAC", "\xE2\x82", -1));  // € is one character, not E2 82
+    EXPECT_TRUE(finds("\xE2\x82" "a", "\xE2\x82", 0));    // E2 and 82 cut short, both ways
+    EXPECT_TRUE(finds("\xE2\x82" "a", "\x82" "a", 1));     // each invalid byte is a character
+}
+
+TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
+{
+    for (const char *name : {"C", "de_DE.ISO-8859-1"}) {
+        if (!use_locale(name)) {
+            continue;
+        }
+        EXPECT_TRUE(finds("\xC3\xA9", "\xA9", 1)) << name;  // any byte position
+        EXPECT_TRUE(finds("\xC3\xA9", "\xC3", 0)) << name;
+        EXPECT_TRUE(finds("\xE9t\xE9", "t\xE9", 1)) << name;
+    }
+}
+
+// The fast search with its table, on input made to defeat the simple search:
+// a 1 MiB run of one element, then b, and a 1000-element needle of the same
+// shape. The simple search alone would make about a thousand comparisons per
+// position; the whole call must make a small multiple of the lengths.
+::testing::AssertionResult linear_on(const std::string &element)
+{
+    const size_t n = (size_t{1} << 20) / element.size();
+    const size_t m = 1000;
+    const std::string haystack = repeat(element, n) + "b";
+    const std::string needle = repeat(element, m - 1) + "b";
+    if (auto r = finds(haystack, needle, static_cast<long>(element.size() * (n - m + 1))); !r) {
+        return r;
+    }
+    const size_t work = mbsstr_last.comparison_count + mbsstr_last.fast_comparisons;
+    if (mbsstr_last.switches != 1 || mbsstr_last.table != mbsstr_table::heap
+        || work > 3 * (n + m)) {
+        return ::testing::AssertionFailure()
+               << "expected one switch to a heap table and at most " << 3 * (n + m)
+               << " comparisons, got " << mbsstr_last.switches << " switches, table "
+               << static_cast<int>(mbsstr_last.table) << ", " << work << " comparisons";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(LocaleTest, LinearOnAdversarialInput)
+{
+    ASSERT_TRUE(use_locale("C"));
+    EXPECT_TRUE(linear_on("a"));
+    if (use_locale("de_DE.UTF-8")) {
+        EXPECT_TRUE(linear_on("a"));
+        EXPECT_TRUE(linear_on("\xC3\xA9"));
+    }
+}
+
+// ---- Against a plain reference search on generated input ---------------------
+
+// The characters of s as the locale's conversion splits it, an invalid byte
+// being one character: the units at which the multibyte path may match.
+std::vector<std::string> characters(const std::string &s)
+{
+    std::vector<std::string> out;
+    mbstate_t state{};
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t offer = std::min(s.size() - i + 1, static_cast<size_t>(MB_CUR_MAX));
+        const size_t r = mbrtowc(nullptr, s.c_str() + i, offer, &state);
+        size_t len = r;
+        if (r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) {
+            len = 1;
+            state = mbstate_t{};
+        }
+        out.push_back(s.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+long reference_search(const std::string &haystack, const std::string &needle)
+{
+    if (MB_CUR_MAX == 1) {
+        const size_t at = haystack.find(needle);
+        return at == std::string::npos ? -1 : static_cast<long>(at);
+    }
+    // In UTF-8 two characters are equal exactly when their bytes are.
+    const std::vector<std::string> h = characters(haystack);
+    const std::vector<std::string> n = characters(needle);
+    size_t offset = 0;
+    for (size_t i = 0; i + n.size() <= h.size(); offset += h[i].size(), ++i) {
+        size_t k = 0;
+        while (k < n.size() && h[i + k] == n[k]) {
+            ++k;
+        }
+        if (k == n.size()) {
+            return static_cast<long>(offset);
+        }
+    }
+    return -1;
+}
+
+class MbsstrProperty : public LocaleTest, public ::testing::WithParamInterface<const char *> {};
+
+INSTANTIATE_TEST_SUITE_P(Locales, MbsstrProperty,
+                         ::testing::Values("C", "C.UTF-8", "de_DE.UTF-8", "de_DE.ISO-8859-1"),
+                         locale_label);
+
+TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
+{
+    if (!use_locale(GetParam())) {
+        GTEST_SKIP() << "locale " << GetParam() << " is missing";
+    }
+    // Runs of a, so that long partial matches make the switch rule hold,
+    // between b, é whole and in pieces, and bytes that are invalid in UTF-8.
+    static const char *const pieces[] = {"b", "\xC3\xA9", "\xC3", "\xA9", "\xFF"};
+    std::mt19937 rng(20240611);
+    auto run_and_piece = [&](size_t longest) {
+        return repeat("a", rng() % (longest + 1)) + pieces[rng() % std::size(pieces)];
+    };
+
+    // Mostly a with a few b and é: needles whose borders nest, so that the
+    // shift table has to fall back more than once.
+    auto sparse = [&](size_t len) {
+        std::string out;
+        for (; len > 0; --len) {
+            const auto r = rng() % 10;
+            out += r < 6 ? "a" : r < 8 ? "b" : "\xC3\xA9";
+        }
+        return out;
+    };
+
+    size_t switched = 0;
+    size_t found = 0;
+    const int rounds = 4000;
+    for (int round = 0; round < rounds; ++round) {
+        std::string haystack;
+        std::string needle;
+        if (round % 2 == 0) {
+            for (size_t chunks = rng() % 8; chunks > 0; --chunks) {
+                haystack += run_and_piece(24);
+            }
+            if (rng() % 2 == 0 && !haystack.empty()) {
+                // A slice of the haystack, which may begin or end inside é.
+                const size_t from = rng() % haystack.size();
+                needle = haystack.substr(from, 1 + rng() % 16);
+            } else {
+                for (size_t chunks = 1 + rng() % 2; chunks > 0; --chunks) {
+                    needle += run_and_piece(12);
+                }
+            }
+        } else {
+            // Prefixes of the needle between short runs of anything: partial
+            // matches of every length, and now and then the needle itself.
+            needle = "aaa" + sparse(2 + rng() % 16);
+            for (size_t chunks = 10 + rng() % 30; chunks > 0; --chunks) {
+                haystack += rng() % 2 == 0 ? needle.substr(0, 1 + rng() % needle.size())
+                                           : sparse(1 + rng() % 6);
+            }
+        }
+
+        const long want = reference_search(haystack, needle);
+        ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round;
+        switched += mbsstr_last.switches;
+        found += want >= 0 ? 1 : 0;
+        mbsstr_deny_table = true;
+        ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", no table";
+        mbsstr_deny_table = false;
+    }
+    // The generated cases must reach the fast search often, and find often.
+    EXPECT_GT(switched, rounds / 20u);
+    EXPECT_GT(found, rounds / 4u);
+    EXPECT_LT(found, rounds * 3u / 4u);
+}
+
+}  // namespace
