@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <libintl.h>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "config.h"
 
 // The test binary is linked with --wrap=calloc and --wrap=free, so that the
 // scanner's one allocation can be made to fail and its release observed.
@@ -661,76 +659,37 @@ TEST_F(Optscan, CallerMovesOptindBack)
     EXPECT_EQ(v.order(), "-t a b");
 }
 
-// A message catalog in the MO format: the header, the tables of originals
-// and translations, sorted by original so that gettext can search them.
-void write_catalog(const std::filesystem::path &file,
-                   const std::map<std::string, std::string> &messages)
-{
-    const auto n = static_cast<uint32_t>(messages.size());
-    std::vector<uint32_t> words = {0x950412de, 0, n, 28, 28 + 8 * n, 0, 28 + 16 * n};
-    std::string strings;
-    const uint32_t strings_at = 28 + 16 * n;
-    std::vector<uint32_t> originals;
-    std::vector<uint32_t> translations;
-    for (const auto &[id, text] : messages) {
-        originals.push_back(static_cast<uint32_t>(id.size()));
-        originals.push_back(strings_at + static_cast<uint32_t>(strings.size()));
-        strings += id + '\0';
-    }
-    for (const auto &[id, text] : messages) {
-        translations.push_back(static_cast<uint32_t>(text.size()));
-        translations.push_back(strings_at + static_cast<uint32_t>(strings.size()));
-        strings += text + '\0';
-    }
-    words.insert(words.end(), originals.begin(), originals.end());
-    words.insert(words.end(), translations.begin(), translations.end());
-    FILE *f = fopen(file.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(words.data(), sizeof(uint32_t), words.size(), f);
-    fwrite(strings.data(), 1, strings.size(), f);
-    fclose(f);
-}
-
 TEST_F(Optscan, DiagnosticsGoThroughTheCatalog)
 {
-    const std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / "optscan_catalog";
-    std::filesystem::create_directories(dir / "de" / "LC_MESSAGES");
-    write_catalog(dir / "de" / "LC_MESSAGES" / "optscan_test.mo",
-                  {
-                      {"", "Content-Type: text/plain; charset=UTF-8\n"},
-                      {"%s: invalid option -- '%c'\n", "%s: ungültige Option -- '%c'\n"},
-                      {"%s: unrecognized option '%s%s'\n",
-                       "%2$s%3$s: unbekannte Option (%1$s)\n"},
-                      {"%s: option '%s%s' is ambiguous; possibilities:",
-                       "%s: Option '%s%s' ist mehrdeutig; Möglichkeiten:"},
-                      {" '%s%s'", " «%s%s»"},  // the item is never looked up
-                  });
+    // The fixture catalog xx reorders the arguments of every format.
     if (setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
         GTEST_SKIP() << "the test locale de_DE.UTF-8 is missing (LOCPATH "
                      << OSTREL_TEST_LOCPATH << ")";
     }
-    // LANGUAGE would take precedence over the locale's own language.
     const char *language = getenv("LANGUAGE");
     const std::string saved_language = language != nullptr ? language : "";
-    unsetenv("LANGUAGE");
-    bindtextdomain("optscan_test", dir.c_str());
-    textdomain("optscan_test");
+    setenv("LANGUAGE", "xx", 1);
+    bindtextdomain(PACKAGE, OSTREL_TEST_CATALOGS);
+    textdomain(PACKAGE);
 
-    EXPECT_TRUE(scans({}, {"-x"}, "?(x)@2 end@2", "./ostrel: ungültige Option -- 'x'\n"));
-    EXPECT_TRUE(scans({}, {"--foo"}, "?(#0)@2 end@2",
-                      "--foo: unbekannte Option (./ostrel)\n"));
+    EXPECT_TRUE(scans({}, {"-x"}, "?(x)@2 end@2", "[x] invalid for ./ostrel\n"));
+    EXPECT_TRUE(scans({}, {"-g"}, "?(g)@2 end@2", "[g] needs an argument, says ./ostrel\n"));
+    EXPECT_TRUE(scans({}, {"--foo=bar"}, "?(#0)@2 end@2",
+                      "[foo=bar] after [--] unknown to ./ostrel\n"));
+    EXPECT_TRUE(scans({}, {"--tr=x"}, "?(t)@2 end@2",
+                      "[traditional] after [--] takes no argument, says ./ostrel\n"));
+    EXPECT_TRUE(scans({}, {"--greeting"}, "?(g)@2 end@2",
+                      "[greeting] after [--] needs an argument, says ./ostrel\n"));
+    // The listing's items and its newline are not looked up.
     EXPECT_TRUE(scans({.options = "", .table = exact_options}, {"--v"}, "?(#0)@2 end@2",
-                      "./ostrel: Option '--v' ist mehrdeutig; Möglichkeiten: '--verbose' "
-                      "'--ver'\n"));
-    // A text without translation is printed as it is.
-    EXPECT_TRUE(scans({}, {"-g"}, "?(g)@2 end@2",
-                      "./ostrel: option requires an argument -- 'g'\n"));
+                      "[v] after [--] ambiguous for ./ostrel: '--verbose' '--ver'\n"));
 
     textdomain("messages");
     setlocale(LC_ALL, "C");
     if (language != nullptr) {
         setenv("LANGUAGE", saved_language.c_str(), 1);
+    } else {
+        unsetenv("LANGUAGE");
     }
 }
 
