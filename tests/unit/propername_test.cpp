@@ -1,1 +1,173 @@
-// placeholder
+#include "propername.h"
+
+#include <libintl.h>
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+#include <string>
+
+// The whole-word test is private to the module; its definition has external
+// linkage so that this test can reach it.
+bool mbsstr_trimmed_wordbounded(const char *string, const char *sub);
+
+namespace {
+
+// LC_ALL set to name for the life of the object, then back to "C".
+struct scoped_locale {
+    bool ok;
+
+    explicit scoped_locale(const char *name)
+    {
+        setenv("LOCPATH", OSTREL_TEST_LOCPATH, 1);
+        ok = setlocale(LC_ALL, name) != nullptr;
+    }
+    ~scoped_locale() { setlocale(LC_ALL, "C"); }
+    scoped_locale(const scoped_locale &) = delete;
+    scoped_locale &operator=(const scoped_locale &) = delete;
+};
+
+// The bytes of s, with those outside printable ASCII as \xHH.
+std::string shown(const char *s)
+{
+    std::string out;
+    for (; *s != '\0'; ++s) {
+        const auto b = static_cast<unsigned char>(*s);
+        if (b >= 0x20 && b < 0x7f) {
+            out += static_cast<char>(b);
+        } else {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02x", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+::testing::AssertionResult bounded(const char *string, const char *sub, bool want)
+{
+    const bool got = mbsstr_trimmed_wordbounded(string, sub);
+    if (got != want) {
+        return ::testing::AssertionFailure()
+               << "\"" << shown(sub) << "\" in \"" << shown(string) << "\" under "
+               << setlocale(LC_CTYPE, nullptr) << ": expected " << want << ", got " << got;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(WordBounded, CLocale)
+{
+    const scoped_locale locale("C");
+    ASSERT_EQ(MB_CUR_MAX, 1u);
+    EXPECT_TRUE(bounded("xaa", "a", true));       // search start: the second a needs no x check
+    EXPECT_TRUE(bounded("xa", "a", false));       // letter in front
+    EXPECT_TRUE(bounded("a1", "a", false));       // digit behind
+    EXPECT_TRUE(bounded("(a)", "a", true));       // punctuation on both sides
+    EXPECT_TRUE(bounded("xa a", "a", true));      // first rejected, a later one taken
+    EXPECT_TRUE(bounded("ab", "abc", false));     // longer than the string
+    EXPECT_TRUE(bounded("Dr. Kes", " Kes\t", true)); // white space around sub ignored
+    EXPECT_TRUE(bounded("\xe4" "a", "a", true));  // 0xE4 is no letter in C
+    EXPECT_TRUE(bounded("", "a", false));         // empty string
+    EXPECT_TRUE(bounded("", "", false));          // empty string, empty sub
+    // A sub of nothing but white space: true when any byte is no word byte.
+    EXPECT_TRUE(bounded("abc", " ", false));      // word bytes only
+    EXPECT_TRUE(bounded("ab c", " \t", true));    // the space
+    EXPECT_TRUE(bounded("abc.", "", true));       // the full stop at the end
+    EXPECT_TRUE(bounded("", " ", false));         // nothing at all
+}
+
+TEST(WordBounded, Utf8Locale)
+{
+    const scoped_locale locale("en_US.UTF-8");
+    ASSERT_TRUE(locale.ok);
+    ASSERT_GT(MB_CUR_MAX, 1u);
+    EXPECT_TRUE(bounded("xaa", "a", true));              // search start rule
+    EXPECT_TRUE(bounded("жaa", "a", true));              // ... after a two-byte character
+    EXPECT_TRUE(bounded("жa", "a", false));              // Cyrillic letter in front
+    EXPECT_TRUE(bounded("aж", "a", false));              // Cyrillic letter behind
+    EXPECT_TRUE(bounded("\xff" "a", "a", true));         // invalid byte in front
+    EXPECT_TRUE(bounded("a\xff", "a", true));            // invalid byte behind
+    EXPECT_TRUE(bounded("a\xd0", "a", true));            // sequence cut short by the end
+    EXPECT_TRUE(bounded("К. Кес,", "Кес", true));        // multibyte sub between boundaries
+    EXPECT_TRUE(bounded("ЖКес", "Кес", false));          // ... glued to a letter
+    EXPECT_TRUE(bounded("Кес", "\u3000Кес\u3000", true)); // ideographic space trimmed
+    // A sub of nothing but white space: true when any character is no word
+    // character.
+    EXPECT_TRUE(bounded("жж", " ", false));              // letters only
+    EXPECT_TRUE(bounded("ж\xff", " ", true));            // the invalid byte
+    EXPECT_TRUE(bounded("ж·", "\u3000", true));          // U+00B7 is no letter
+    EXPECT_TRUE(bounded("", "\u3000", false));           // nothing at all
+}
+
+TEST(WordBounded, Latin1Locale)
+{
+    const scoped_locale locale("de_DE.ISO-8859-1");
+    ASSERT_TRUE(locale.ok);
+    ASSERT_EQ(MB_CUR_MAX, 1u);
+    EXPECT_TRUE(bounded("xaa", "a", true));              // search start rule
+    EXPECT_TRUE(bounded("\xe4" "a", "a", false));        // a-umlaut in front
+    EXPECT_TRUE(bounded("a\xdf", "a", false));           // sharp s behind
+    EXPECT_TRUE(bounded("\xab" "a\xbb", "a", true));     // guillemets
+    // A sub of nothing but white space.
+    EXPECT_TRUE(bounded("\xe4\xf6", " ", false));        // Latin-1 letters only
+    EXPECT_TRUE(bounded("\xe4\xbb", " ", true));         // the guillemet
+}
+
+// Translations from the fixture catalog xv6 in a UTF-8 locale.
+class ProperName : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("LOCPATH", OSTREL_TEST_LOCPATH, 1);
+        setenv("LANGUAGE", "xv6", 1);
+        ASSERT_NE(setlocale(LC_ALL, "en_US.UTF-8"), nullptr);
+        bindtextdomain("ostrel", OSTREL_TEST_CATALOGS);
+        textdomain("ostrel");
+        ASSERT_STREQ(gettext("Ana Lind"), "Dr. Ana Lind") << "fixture catalog missing";
+    }
+    void TearDown() override
+    {
+        unsetenv("LANGUAGE");
+        setlocale(LC_ALL, "C");
+    }
+};
+
+// The expected text of a combined result, which is a block of its own; it is
+// freed here so that a leak checker stays quiet.
+::testing::AssertionResult combined(const char *name, const char *want)
+{
+    const char *got = proper_name(name);
+    const char *translation = gettext(name);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    if (got == name || got == translation || std::string(got) != want) {
+        result = ::testing::AssertionFailure()
+                 << "\"" << shown(name) << "\": expected a new text \"" << shown(want)
+                 << "\", got \"" << shown(got) << "\""
+                 << (got == name ? " (the name)" : got == translation ? " (the translation)" : "");
+    }
+    if (got != name && got != translation) {
+        free(const_cast<char *>(got));
+    }
+    return result;
+}
+
+TEST_F(ProperName, NoTranslationGivesTheNameItself)
+{
+    static const char name[] = "Nomen Nescio";
+    EXPECT_EQ(proper_name(name), name);
+}
+
+TEST_F(ProperName, TranslationHoldingTheNameStandsAlone)
+{
+    EXPECT_EQ(proper_name("Ana Lind"), gettext("Ana Lind"));    // after a title
+    EXPECT_EQ(proper_name(" Cy Dahl\t"), gettext(" Cy Dahl\t")); // name's white space ignored
+}
+
+TEST_F(ProperName, OtherTranslationsGetTheNameAdded)
+{
+    EXPECT_TRUE(combined("Bo Ek", "Бо Эк (Bo Ek)"));          // another script
+    EXPECT_TRUE(combined("Eli Orm ", "Элиорм (Eli Orm )"));   // white space kept in parentheses
+}
+
+} // namespace
