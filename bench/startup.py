@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Start-up cost of ostrel against the baseline, a C program that makes only
+the calls any program with the same job must make (locale, catalog, lookup,
+conversion, wide output).
+
+For each locale and action it measures, for both programs:
+  - instructions executed, counted by callgrind (repeatable from run to run;
+    the dynamic loader is included, since callgrind starts at its entry);
+  - whole-process wall time, the median of many runs, ostrel and baseline
+    interleaved so that drift in the machine's speed hits both alike;
+  - peak resident memory, through the static launcher bench/maxrss.c: the
+    kernel starts a new program's peak at the size of the process that
+    executed it, so the ru_maxrss that os.wait4 gives for a child of this
+    interpreter is the interpreter's own.
+
+The baseline only prints its greeting, so for --help and --version its ratio
+is informative: the greeting is the budget. Exit status 1 with --check when
+a budget of the greeting is missed.
+"""
+import argparse
+import os
+import pathlib
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+INSTRUCTION_BUDGET = 1.03   # ostrel / baseline, greeting, every locale
+MEMORY_BUDGET_KIB = 64      # ostrel - baseline, greeting, every locale
+
+ACTIONS = [("greeting", []), ("-t", ["-t"]), ("--help", ["--help"]),
+           ("--version", ["--version"])]
+
+
+def environments(locpath):
+    """Name and environment of each locale measured. The catalog locale needs
+    the test locales (LOCPATH); the others must not have it, since with
+    LOCPATH set the C library looks for locales there only."""
+    envs = [("C", {"LC_ALL": "C"}), ("C.UTF-8", {"LC_ALL": "C.UTF-8"})]
+    if locpath:
+        envs.append(("de_DE.UTF-8", {"LC_ALL": "de_DE.UTF-8", "LOCPATH": locpath}))
+    return envs
+
+
+def instructions(program, args, env, keep):
+    """Total of callgrind's Ir event for one run, or None without valgrind."""
+    if shutil.which("valgrind") is None:
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        out = pathlib.Path(tmp) / "callgrind.out"
+        subprocess.run(["valgrind", "--tool=callgrind", "--quiet",
+                        f"--callgrind-out-file={out}", program] + args,
+                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)
+        text = out.read_text()
+        if keep is not None:
+            shutil.copy(out, keep)
+    match = re.search(r"^(?:totals|summary): (\d+)", text, re.M)
+    if match is None:
+        raise RuntimeError(f"no instruction total in callgrind's output for {program}")
+    return int(match.group(1))
+
+
+def spawn_once(program, args, env):
+    """Wall time of one whole run in nanoseconds, output to /dev/null."""
+    actions = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
+    start = time.perf_counter_ns()
+    pid = os.posix_spawn(program, [program] + args, env, file_actions=actions)
+    _, status = os.waitpid(pid, 0)
+    elapsed = time.perf_counter_ns() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError(f"{program} {' '.join(args)} failed")
+    return elapsed
+
+
+def wall_times(pair, args, env, runs):
+    """Median wall time in microseconds of each program of the pair."""
+    samples = ([], [])
+    for program in pair:           # one unmeasured run each, to fill the page cache
+        spawn_once(program, args, env)
+    for _ in range(runs):
+        for i, program in enumerate(pair):
+            samples[i].append(spawn_once(program, args, env))
+    return tuple(statistics.median(s) / 1000 for s in samples)
+
+
+def peak_memory(maxrss, program, args, env, runs):
+    """Median peak resident set size in KiB."""
+    values = []
+    for _ in range(runs):
+        out = subprocess.run([maxrss, program] + args, env=env, check=True,
+                             capture_output=True, text=True).stdout
+        values.append(int(out.strip()))
+    return statistics.median(values)
+
+
+def first_line(program, args, env):
+    out = subprocess.run([program] + args, env=env, capture_output=True, check=True).stdout
+    return out.decode("utf-8", "replace").split("\n", 1)[0]
+
+
+def needed_objects(program):
+    if shutil.which("readelf") is None:
+        return None
+    out = subprocess.run(["readelf", "-d", program], capture_output=True, text=True,
+                         check=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
+
+
+def fmt_ratio(a, b):
+    return "n/a" if a is None or b is None else f"{a / b:.3f}"
+
+
+def fmt_int(v):
+    return "n/a" if v is None else f"{v:,}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", required=True, help="ostrel, installed catalog directory")
+    parser.add_argument("--baseline", required=True, help="baseline of the same directory")
+    parser.add_argument("--fixture-program", help="test build of ostrel (fixture catalogs)")
+    parser.add_argument("--fixture-baseline", help="baseline of the fixture catalogs")
+    parser.add_argument("--locpath", help="directory of the test locales")
+    parser.add_argument("--maxrss", required=True, help="the peak-memory launcher")
+    parser.add_argument("--runs", type=int, default=300, help="timed runs of each program")
+    parser.add_argument("--quick", action="store_true",
+                        help="greeting only, a few runs: checks that the script works")
+    parser.add_argument("--keep", metavar="DIR",
+                        help="keep callgrind's output files, for callgrind_annotate")
+    parser.add_argument("--check", action="store_true",
+                        help="exit 1 when a budget of the greeting is missed")
+    opts = parser.parse_args()
+    # valgrind and posix_spawn take no search path: a program is a path.
+    for name in ("program", "baseline", "fixture_program", "fixture_baseline", "maxrss"):
+        if getattr(opts, name):
+            setattr(opts, name, os.path.abspath(getattr(opts, name)))
+
+    runs = 5 if opts.quick else opts.runs
+    rss_runs = 1 if opts.quick else 21
+    actions = ACTIONS[:1] if opts.quick else ACTIONS
+    if opts.keep:
+        os.makedirs(opts.keep, exist_ok=True)
+
+    # The fixture build, with a catalog that translates the greeting, in all
+    # locales and for every action; the installed build for the greeting.
+    configs = []
+    if opts.fixture_program and opts.fixture_baseline:
+        configs.append(("fixture", (opts.fixture_program, opts.fixture_baseline),
+                        environments(opts.locpath), actions))
+    configs.append(("installed", (opts.program, opts.baseline), environments(opts.locpath),
+                    ACTIONS[:1]))
+
+    print(f"Start-up of ostrel against the baseline ({runs} timed runs each, "
+          f"medians; {os.cpu_count()} CPUs)\n")
+    print("| build | locale | action | instructions ostrel | baseline | ratio "
+          "| wall µs ostrel | baseline | ratio | peak KiB ostrel | baseline | difference |")
+    print("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    missed = []
+    notes = []
+    for build, pair, envs, acts in configs:
+        for locale, env in envs:
+            for action, args in acts:
+                keep = [None, None]
+                if opts.keep:
+                    stem = f"{build}-{locale}-{action.lstrip('-')}"
+                    keep = [os.path.join(opts.keep, f"{stem}-{who}.out")
+                            for who in ("ostrel", "baseline")]
+                ins = [instructions(p, args, env, k) for p, k in zip(pair, keep)]
+                wall = wall_times(pair, args, env, runs)
+                rss = [peak_memory(opts.maxrss, p, args, env, rss_runs) for p in pair]
+                print(f"| {build} | {locale} | {action} | {fmt_int(ins[0])} | {fmt_int(ins[1])} "
+                      f"| {fmt_ratio(ins[0], ins[1])} | {wall[0]:.0f} | {wall[1]:.0f} "
+                      f"| {fmt_ratio(wall[0], wall[1])} | {rss[0]:,} | {rss[1]:,} "
+                      f"| {rss[0] - rss[1]:+,} |", flush=True)
+                if action != "greeting":
+                    continue
+                lines = [first_line(p, args, env) for p in pair]
+                if lines[0] != lines[1]:
+                    notes.append(f"{build} {locale}: the two greet differently "
+                                 f"({lines[0]!r} against {lines[1]!r})")
+                if ins[0] is not None and ins[0] > INSTRUCTION_BUDGET * ins[1]:
+                    missed.append(f"{build} {locale}: instructions {ins[0] / ins[1]:.3f} "
+                                  f"times the baseline's (budget {INSTRUCTION_BUDGET})")
+                if rss[0] - rss[1] > MEMORY_BUDGET_KIB:
+                    missed.append(f"{build} {locale}: peak memory {rss[0] - rss[1]} KiB above "
+                                  f"the baseline's (budget {MEMORY_BUDGET_KIB} KiB)")
+
+    needed = needed_objects(opts.program)
+    print()
+    if needed is not None:
+        print(f"Shared objects that ostrel names: {', '.join(needed)}")
+        if needed != ["libc.so.6"]:
+            missed.append("ostrel names shared objects other than the C library")
+    for note in notes:
+        print(f"Note: {note}")
+    if missed:
+        for m in missed:
+            print(f"Budget missed: {m}")
+    else:
+        print("Every budget of the greeting is met.")
+    return 1 if missed and opts.check else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
