@@ -1,6 +1,5 @@
 #include "mbsstr.h"
 
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -148,7 +147,8 @@ void build_shift_table(const Elem *needle, size_t m, size_t *table)
 
 // The leftmost occurrence of the m elements at needle in haystack, or null.
 // r is the candidate start and p the next element to compare, j elements
-// after r; no haystack element is compared more than twice.
+// after r. Each comparison moves p or r forward, and neither passes the
+// haystack's end, so there are fewer than twice as many as elements.
 template <typename Walk, typename Elem>
 const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const size_t *table)
 {
@@ -185,8 +185,8 @@ void *obtain_table(malloca_frame &frame, size_t count, size_t size, const char *
     return block;
 }
 
-// The bytes of haystack from its start on, for the m-byte needle. False when
-// the table cannot be had; *result is then untouched.
+// Searches haystack for the m-byte needle. False when the table cannot be
+// had; *result is then untouched.
 bool knuth_morris_pratt(const char *haystack, const char *needle, size_t m, const char **result)
 {
     malloca_frame frame;

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,14 +65,16 @@ std::string repeat(const std::string &piece, size_t n)
     return out;
 }
 
-// Runs a test under one LC_ALL locale (made into LOCPATH by the build, or the
-// system's) and puts the previous one back afterwards.
+// Runs a test under LC_ALL locales (the build's test locales through LOCPATH,
+// or the system's) and puts the one from before the test back afterwards.
 class LocaleTest : public ::testing::Test {
 protected:
     bool use_locale(const char *name)
     {
         setenv("LOCPATH", OSTREL_TEST_LOCPATH, 0);
-        saved_ = setlocale(LC_ALL, nullptr);
+        if (saved_.empty()) {
+            saved_ = setlocale(LC_ALL, nullptr);
+        }
         return setlocale(LC_ALL, name) != nullptr;
     }
 
@@ -97,7 +102,6 @@ protected:
     static bool multibyte() { return MB_CUR_MAX > 1; }
 };
 
-// The unibyte path in C, the multibyte path in a UTF-8 locale.
 std::string locale_label(const ::testing::TestParamInfo<const char *> &param)
 {
     std::string label;
@@ -107,6 +111,7 @@ std::string locale_label(const ::testing::TestParamInfo<const char *> &param)
     return label;
 }
 
+// The unibyte path in C, the multibyte path in a UTF-8 locale.
 INSTANTIATE_TEST_SUITE_P(Paths, MbsstrPath, ::testing::Values("C", "de_DE.UTF-8"), locale_label);
 
 TEST_P(MbsstrPath, Occurrences)
@@ -170,7 +175,7 @@ const std::vector<switch_case> &switch_cases()
         {a20b, "aaaaab", 15, 10, 60},
         // Exactly 5 comparisons a position is enough.
         {repeat("a", 30) + "b", "aaaab", 26, 10, 50},
-        // 4 comparisons a position never are.
+        // 4 comparisons a position never are enough.
         {repeat("a", 1000) + "b", "aaab", 997, 0, 0},
         // A one-byte needle never switches.
         {repeat("a", 10000) + "b", "b", 10000, 0, 0},
