@@ -63,17 +63,21 @@ constexpr option longopts[] = {
 
 [[noreturn]] void show_version()
 {
-    version_etc(stdout, PACKAGE, PACKAGE_NAME, PACKAGE_VERSION,
-                /* TRANSLATORS: This is an author's name. Transliterate it only
-                   if your language uses a script other than Latin; the program
-                   then also shows the name as written here. */
-                proper_name(N_("Orvo Tandrel")),
-                /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
-                proper_name(N_("Kes Mirrowby")),
-                /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
-                proper_name(N_("Ilka Varnesse")),
-                /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
-                proper_name(N_("Dov Quillane")), static_cast<const char *>(nullptr));
+    // A combined rendering is a heap block that lives until exit on purpose;
+    // static storage keeps it reachable to the end.
+    static const char *authors[4];
+    /* TRANSLATORS: This is an author's name. Transliterate it only if your
+       language uses a script other than Latin; the program then also shows
+       the name as written here. */
+    authors[0] = proper_name(N_("Orvo Tandrel"));
+    /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
+    authors[1] = proper_name(N_("Kes Mirrowby"));
+    /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
+    authors[2] = proper_name(N_("Ilka Varnesse"));
+    /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
+    authors[3] = proper_name(N_("Dov Quillane"));
+    version_etc(stdout, PACKAGE, PACKAGE_NAME, PACKAGE_VERSION, authors[0], authors[1],
+                authors[2], authors[3], static_cast<const char *>(nullptr));
     exit(EXIT_SUCCESS);
 }
 
