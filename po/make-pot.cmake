@@ -21,6 +21,9 @@ foreach(var MODE TEMPLATE SOURCE_DIR WORK_DIR XGETTEXT PACKAGE VERSION BUGS_ADDR
     message(FATAL_ERROR "make-pot.cmake: ${var} is not set")
   endif()
 endforeach()
+if(MODE STREQUAL "check" AND NOT MSGCAT)
+  message(FATAL_ERROR "make-pot.cmake: MSGCAT is needed to check")
+endif()
 
 # The template without its creation date, which changes on every run.
 function(read_undated file out)
