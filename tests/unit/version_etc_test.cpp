@@ -176,11 +176,12 @@ TEST(VersionEtcVa, NullBeforeTheTenthSlotEndsTheList)
     }
 }
 
-// Standard output redirected into a temporary file for the life of the
-// object; text() gives what was written to it.
+// Standard output redirected into an anonymous in-memory file for the life of
+// the object; text() gives what was written to it.
 class StdoutCapture {
 public:
-    StdoutCapture() : file_(tmpfile()), saved_(dup(STDOUT_FILENO))
+    StdoutCapture()
+        : file_(fdopen(memfd_create("stdout", 0), "w+")), saved_(dup(STDOUT_FILENO))
     {
         fflush(stdout);
         dup2(fileno(file_), STDOUT_FILENO);
