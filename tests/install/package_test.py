@@ -13,6 +13,8 @@ import sys
 import tarfile
 import tempfile
 
+from install_test import languages
+
 SKIP = 77  # tools/package's status when a tool is missing; CTest's skip code
 
 FILES = [
@@ -32,14 +34,6 @@ CONTROL = {
     "Priority": "optional",
     "Maintainer": "Quorvin Ostrel Authors <ostrel-bugs@quorvin.example.org>",
 }
-
-
-def languages(source):
-    linguas = source / "po" / "LINGUAS"
-    if not linguas.exists():
-        return []
-    lines = (line.strip() for line in linguas.read_text(encoding="utf-8").splitlines())
-    return [line for line in lines if line and not line.startswith("#")]
 
 
 def gzip_problems(name, data, original):
@@ -112,8 +106,12 @@ def main():
         if b"/usr/share/locale\0" not in read("usr/bin/ostrel"):
             failures.append("usr/bin/ostrel does not look for its catalogs in /usr/share/locale")
 
-    with tarfile.open(next(args.work.glob("ostrel-*.tar.gz"))) as tarball:
-        names = {name.split("/", 1)[1] for name in tarball.getnames() if "/" in name}
+    tarballs = sorted(args.work.glob("ostrel-*.tar.gz"))
+    if len(tarballs) != 1:
+        failures.append(f"tools/package left {tarballs} instead of one tarball")
+    else:
+        with tarfile.open(tarballs[0]) as tarball:
+            names = {name.split("/", 1)[1] for name in tarball.getnames() if "/" in name}
         if not set(FILES) <= names:
             failures.append(f"the tarball lacks {sorted(set(FILES) - names)}")
 
