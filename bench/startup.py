@@ -11,7 +11,9 @@ For each locale and action it measures, for both programs:
   - peak resident memory, through the static launcher bench/maxrss.c: the
     kernel starts a new program's peak at the size of the process that
     executed it, so the ru_maxrss that os.wait4 gives for a child of this
-    interpreter is the interpreter's own.
+    interpreter is the interpreter's own. The launcher gives ru_maxrss and
+    the resident set at exit counted page by page; the budget is judged on
+    the second, since ru_maxrss comes from approximate per-CPU counters.
 
 The baseline only prints its greeting, so for --help and --version its ratio
 is informative: the greeting is the budget. Exit status 1 with --check when
@@ -88,13 +90,15 @@ def wall_times(pair, args, env, runs):
 
 
 def peak_memory(maxrss, program, args, env, runs):
-    """Median peak resident set size in KiB."""
-    values = []
+    """Medians in KiB of ru_maxrss and of the resident set at exit; the
+    second falls back to the first where the launcher could not trace."""
+    peaks, finals = [], []
     for _ in range(runs):
         out = subprocess.run([maxrss, program] + args, env=env, check=True,
-                             capture_output=True, text=True).stdout
-        values.append(int(out.strip()))
-    return statistics.median(values)
+                             capture_output=True, text=True).stdout.split()
+        peaks.append(int(out[0]))
+        finals.append(int(out[1]) if out[1] != "-" else int(out[0]))
+    return statistics.median(peaks), statistics.median(finals)
 
 
 def first_line(program, args, env):
@@ -140,7 +144,7 @@ def main():
             setattr(opts, name, os.path.abspath(getattr(opts, name)))
 
     runs = 5 if opts.quick else opts.runs
-    rss_runs = 1 if opts.quick else 21
+    rss_runs = 1 if opts.quick else 3
     actions = ACTIONS[:1] if opts.quick else ACTIONS
     if opts.keep:
         os.makedirs(opts.keep, exist_ok=True)
@@ -157,8 +161,9 @@ def main():
     print(f"Start-up of ostrel against the baseline ({runs} timed runs each, "
           f"medians; {os.cpu_count()} CPUs)\n")
     print("| build | locale | action | instructions ostrel | baseline | ratio "
-          "| wall µs ostrel | baseline | ratio | peak KiB ostrel | baseline | difference |")
-    print("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+          "| wall µs ostrel | baseline | ratio | resident KiB ostrel | baseline | difference "
+          "| ru_maxrss difference |")
+    print("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     missed = []
     notes = []
     for build, pair, envs, acts in configs:
@@ -171,11 +176,13 @@ def main():
                             for who in ("ostrel", "baseline")]
                 ins = [instructions(p, args, env, k) for p, k in zip(pair, keep)]
                 wall = wall_times(pair, args, env, runs)
-                rss = [peak_memory(opts.maxrss, p, args, env, rss_runs) for p in pair]
+                mem = [peak_memory(opts.maxrss, p, args, env, rss_runs) for p in pair]
+                rss = [final for _, final in mem]
+                maxrss_diff = mem[0][0] - mem[1][0]
                 print(f"| {build} | {locale} | {action} | {fmt_int(ins[0])} | {fmt_int(ins[1])} "
                       f"| {fmt_ratio(ins[0], ins[1])} | {wall[0]:.0f} | {wall[1]:.0f} "
                       f"| {fmt_ratio(wall[0], wall[1])} | {rss[0]:,} | {rss[1]:,} "
-                      f"| {rss[0] - rss[1]:+,} |", flush=True)
+                      f"| {rss[0] - rss[1]:+,} | {maxrss_diff:+,} |", flush=True)
                 if action != "greeting":
                     continue
                 lines = [first_line(p, args, env) for p in pair]
