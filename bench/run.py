@@ -65,18 +65,21 @@ def summarise(table):
 
     lines += ["", "mbsstr, adversarial input (ns per haystack byte; needle of 64 letters a "
               "and b, or of half the haystack):", "",
-              "| case | 1 KiB | 64 KiB | 1 MiB | 16 MiB | 16 MiB / 64 KiB | strstr 16 MiB "
-              "| mbsstr / strstr at 16 MiB |", "|---|---:|---:|---:|---:|---:|---:|---:|"]
+              "| case | 1 KiB | 64 KiB | 1 MiB | 4 MiB | 16 MiB | 16 MiB / 64 KiB "
+              "| strstr 64 KiB | strstr 16 MiB | mbsstr / strstr at 16 MiB |",
+              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for family in ("k64", "khalf"):
         for locale in ("C", "C.UTF-8"):
             name = f"mbsstr/{family}/{locale}"
             per = {s: value(table, f"{name}/{s}", "ns_per_byte")
-                   for s in (1024, SMALL, 1 << 20, LARGE)}
+                   for s in (1024, SMALL, 1 << 20, 1 << 22, LARGE)}
+            strstr_small = value(table, f"strstr/{family}/{SMALL}", "ns_per_byte")
             strstr = value(table, f"strstr/{family}/{LARGE}", "ns_per_byte")
             growth = ratio(per[LARGE], per[SMALL])
             lines.append(f"| {family} {locale} | {fmt(per[1024])} | {fmt(per[SMALL])} "
-                         f"| {fmt(per[1 << 20])} | {fmt(per[LARGE])} | {fmt(growth, 2)} "
-                         f"| {fmt(strstr)} | {fmt(ratio(per[LARGE], strstr), 1)} |")
+                         f"| {fmt(per[1 << 20])} | {fmt(per[1 << 22])} | {fmt(per[LARGE])} "
+                         f"| {fmt(growth, 2)} | {fmt(strstr_small)} | {fmt(strstr)} "
+                         f"| {fmt(ratio(per[LARGE], strstr), 1)} |")
             if growth is not None and growth > LINEAR_BUDGET:
                 missed.append(f"{name}: {growth:.2f} times the time per byte at 16 MiB")
     names = [value(table, f"mbsstr/names/{loc}", "ns_per_search") for loc in ("C", "C.UTF-8")]
@@ -95,17 +98,26 @@ def summarise(table):
         if text == "ascii" and speedup is not None and speedup < WALK_BUDGET:
             missed.append(f"mbuiter walk over ASCII only {speedup:.1f} times the mbrtowc loop")
 
-    lines += ["", "trim2, both ends, white-space runs of 64 bytes (ns per byte):", "",
-              "| locale | 1 KiB | 64 KiB | 1 MiB | 16 MiB | 16 MiB / 64 KiB |",
-              "|---|---:|---:|---:|---:|---:|"]
-    for locale in ("C", "C.UTF-8"):
-        per = {s: value(table, f"trim2/both/{locale}/{s}", "ns_per_byte")
-               for s in (1024, SMALL, 1 << 20, LARGE)}
+    lines += ["", "trim2, both ends, white-space runs of 64 bytes (ns per byte), beside the "
+              "copy alone (strdup and free):", "",
+              "| case | 1 KiB | 64 KiB | 1 MiB | 16 MiB | 16 MiB / 64 KiB "
+              "| over the copy, 64 KiB | over the copy, 16 MiB |",
+              "|---|---:|---:|---:|---:|---:|---:|---:|"]
+    copy = {s: value(table, f"strdup/{s}", "ns_per_byte") for s in (1024, SMALL, 1 << 20, LARGE)}
+    for name in ("trim2/both/C", "trim2/both/C.UTF-8", "strdup"):
+        per = {s: value(table, f"{name}/{s}", "ns_per_byte") for s in (1024, SMALL, 1 << 20, LARGE)}
         growth = ratio(per[LARGE], per[SMALL])
-        lines.append(f"| {locale} | {fmt(per[1024])} | {fmt(per[SMALL])} | {fmt(per[1 << 20])} "
-                     f"| {fmt(per[LARGE])} | {fmt(growth, 2)} |")
-        if growth is not None and growth > LINEAR_BUDGET:
-            missed.append(f"trim2 in {locale}: {growth:.2f} times the time per byte at 16 MiB")
+        lines.append(f"| {name} | {fmt(per[1024])} | {fmt(per[SMALL])} | {fmt(per[1 << 20])} "
+                     f"| {fmt(per[LARGE])} | {fmt(growth, 2)} "
+                     f"| {fmt(ratio(per[SMALL], copy[SMALL]), 1)} "
+                     f"| {fmt(ratio(per[LARGE], copy[LARGE]), 1)} |")
+        # Past the caches the copy itself slows down per byte, and the byte
+        # path is a few such passes over memory: trimming is linear when its
+        # time per byte grows no more than the copy's.
+        allowed = max(LINEAR_BUDGET, ratio(copy[LARGE], copy[SMALL]) or 0)
+        if name != "strdup" and growth is not None and growth > allowed:
+            missed.append(f"{name}: {growth:.2f} times the time per byte at 16 MiB "
+                          f"(the copy alone: {allowed:.2f})")
 
     lines += ["", "Option scanner (ns per element):", "",
               "| vector | 10 | 1,000 | 100,000 | 100,000 / 1,000 |", "|---|---:|---:|---:|---:|"]

@@ -1,7 +1,11 @@
 // trim2 on long strings whose white-space runs are long: the leading pass
 // crosses one run, the trailing pass of the multibyte path walks the whole
 // string and must not restart at each run. The time per byte should not grow
-// with the length.
+// with the length. Beside it, the copy that any trimming into a fresh block
+// makes (strdup and free of the same string): past the caches, both are
+// bound by memory, and the ratio of the two shows what trimming adds.
+#include <string.h>
+
 #include <string>
 
 #include "bench_main.h"
@@ -40,15 +44,33 @@ void trim_both(benchmark::State &state, const char *locale)
     state.counters["ns_per_byte"] = bench_ns_per(state, text.size());
 }
 
+void copy_only(benchmark::State &state)
+{
+    const std::string text = make_text(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        char *copy = strdup(text.c_str());
+        benchmark::DoNotOptimize(copy);
+        std::free(copy);
+    }
+    state.SetBytesProcessed(bench_total(state, text.size()));
+    state.counters["ns_per_byte"] = bench_ns_per(state, text.size());
+}
+
+template <typename Fn, typename... Args>
+void register_sizes(const std::string &name, Fn fn, Args... args)
+{
+    auto *b = benchmark::RegisterBenchmark(name.c_str(), fn, args...);
+    for (size_t size = 1024; size <= 16 * 1024 * 1024 && size <= bench_max_size; size *= 4) {
+        b->Arg(static_cast<int64_t>(size));
+    }
+}
+
 void register_cases()
 {
     for (const char *locale : {"C", "C.UTF-8"}) {
-        auto *b = benchmark::RegisterBenchmark((std::string("trim2/both/") + locale).c_str(),
-                                               trim_both, locale);
-        for (size_t size = 1024; size <= 16 * 1024 * 1024 && size <= bench_max_size; size *= 4) {
-            b->Arg(static_cast<int64_t>(size));
-        }
+        register_sizes(std::string("trim2/both/") + locale, trim_both, locale);
     }
+    register_sizes("strdup", copy_only);
 }
 
 }  // namespace
