@@ -39,6 +39,17 @@ int missing_argument_result(const char *optstring)
     return optstring[0] == ':' ? ':' : '?';
 }
 
+// A short option that requires an argument found no element left for it.
+int missing_short_argument(char **argv, const char *optstring, int code, scanner_state *d,
+                           bool print_errors)
+{
+    if (print_errors) {
+        fprintf(stderr, _("%s: option requires an argument -- '%c'\n"), argv[0], code);
+    }
+    d->optopt = code;
+    return missing_argument_result(optstring);
+}
+
 // The candidate set of an ambiguous long name, one byte per table entry.
 struct candidate_set {
     unsigned char *marks = nullptr;
@@ -48,6 +59,15 @@ struct candidate_set {
     candidate_set &operator=(const candidate_set &) = delete;
     ~candidate_set() { free(marks); }
 };
+
+void swap_elements(char **argv, int a, int b, int len)
+{
+    for (int i = 0; i < len; i++) {
+        char *tem = argv[a + i];
+        argv[a + i] = argv[b + i];
+        argv[b + i] = tem;
+    }
+}
 
 // Moves the skipped operands [skipped_begin, skipped_end) behind the option
 // elements [skipped_end, optind) scanned since, each block keeping its order.
@@ -61,19 +81,11 @@ void exchange(char **argv, scanner_state *d)
     while (top > middle && middle > bottom) {
         if (top - middle > middle - bottom) {
             const int len = middle - bottom;
-            for (int i = 0; i < len; i++) {
-                char *tem = argv[bottom + i];
-                argv[bottom + i] = argv[top - len + i];
-                argv[top - len + i] = tem;
-            }
+            swap_elements(argv, bottom, top - len, len);
             top -= len;
         } else {
             const int len = top - middle;
-            for (int i = 0; i < len; i++) {
-                char *tem = argv[bottom + i];
-                argv[bottom + i] = argv[middle + i];
-                argv[middle + i] = tem;
-            }
+            swap_elements(argv, bottom, middle, len);
             bottom += len;
         }
     }
@@ -266,11 +278,7 @@ int process_short_option(int argc, char **argv, const char *optstring, const opt
         if (*d->scan_pos != '\0') {
             long_text = d->scan_pos;
         } else if (d->optind == argc) {
-            if (print_errors) {
-                fprintf(stderr, _("%s: option requires an argument -- '%c'\n"), argv[0], code);
-            }
-            d->optopt = code;
-            return missing_argument_result(optstring);
+            return missing_short_argument(argv, optstring, code, d, print_errors);
         } else {
             long_text = argv[d->optind];
         }
@@ -291,12 +299,8 @@ int process_short_option(int argc, char **argv, const char *optstring, const opt
             d->optarg = d->scan_pos;
             d->optind++;
         } else if (d->optind == argc) {
-            if (print_errors) {
-                fprintf(stderr, _("%s: option requires an argument -- '%c'\n"), argv[0], code);
-            }
-            d->optopt = code;
             d->scan_pos = nullptr;
-            return missing_argument_result(optstring);
+            return missing_short_argument(argv, optstring, code, d, print_errors);
         } else {
             d->optarg = argv[d->optind++];
         }

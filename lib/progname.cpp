@@ -19,8 +19,8 @@ void set_program_name(const char *argv0)
     const char *slash = strrchr(argv0, '/');
     const char *base = slash != nullptr ? slash + 1 : argv0;
 
-    // A program run from a libtool-style build directory is named after the
-    // real command, not its wrapper's scratch name.
+    // A program started as .../.libs/NAME or .../.libs/lt-NAME, as uninstalled
+    // builds run it, is named NAME.
     if (base - argv0 >= 7 && strncmp(base - 7, "/.libs/", 7) == 0) {
         argv0 = base;
         if (strncmp(base, "lt-", 3) == 0) {

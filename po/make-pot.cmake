@@ -65,7 +65,7 @@ list(SORT sources)
 set(generated "${WORK_DIR}/${PACKAGE}.pot")
 execute_process(
   COMMAND "${XGETTEXT}" --language=C++ --from-code=UTF-8
-          -k --keyword=_ --keyword=N_ --add-comments=TRANSLATORS:
+          -k --keyword=_ --keyword=N_ --flag=error:3:c-format --add-comments=TRANSLATORS:
           --package-name=${PACKAGE} --package-version=${VERSION}
           --msgid-bugs-address=${BUGS_ADDRESS}
           "--copyright-holder=The Quorvin Ostrel Authors"

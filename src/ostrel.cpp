@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <locale.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -97,9 +96,6 @@ constexpr option longopts[] = {
     // A character takes at least one byte, so as many wide characters as the
     // greeting has bytes, with its terminator, always hold the conversion.
     const size_t n = strlen(greeting) + 1;
-    if (n > SIZE_MAX / sizeof(wchar_t)) {
-        xalloc_die();
-    }
     auto *buffer = static_cast<wchar_t *>(xmalloc(n * sizeof(wchar_t)));
 
     mbstate_t state{};
