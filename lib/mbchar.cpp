@@ -75,8 +75,10 @@ size_t rpl_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps)
         pwc = &local;
     }
     const size_t r = mbrtowc(pwc, s, n, ps);
+    // A locale with multibyte characters is never "C" or "POSIX": that test
+    // spares the locale query for every invalid byte of a UTF-8 text.
     if ((r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) && n != 0
-        && !hard_locale(LC_CTYPE)) {
+        && MB_CUR_MAX == 1 && !hard_locale(LC_CTYPE)) {
         *pwc = static_cast<wchar_t>(static_cast<unsigned char>(*s));
         return 1;
     }

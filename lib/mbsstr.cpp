@@ -11,10 +11,10 @@ namespace {
 
 // Stop on a broken internal invariant; unlike assert this stays in builds
 // that define NDEBUG, since going on would walk past the end of a string.
-void check(bool holds)
+void check(bool holds, unsigned line, const char *function, const char *text)
 {
     if (!holds) {
-        abort();
+        mbchar_invariant_failed(mbchar_site{"lib/mbsstr.cpp", line, function}, text);
     }
 }
 
@@ -112,7 +112,7 @@ void walk_skip(mbuiter &w, size_t count)
 void walk_skip_known(mbuiter &w, size_t count)
 {
     for (; count > 0; --count) {
-        check(mbuiter_avail(&w));
+        check(mbuiter_avail(&w), __LINE__, __func__, "mbuiter_avail (&w)");
         mbuiter_advance(&w);
     }
 }
@@ -234,7 +234,8 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
     }
     // mbslen counts what the walk yields; anything else would leave records
     // unset or the needle cut short.
-    check(count == m && !mbuiter_avail(&it));
+    check(count == m && !mbuiter_avail(&it), __LINE__, __func__,
+          "count == m && !mbuiter_avail (&it)");
 
     build_shift_table(chars, m, table);
     *result = kmp_scan<mbuiter>(haystack, chars, m, table);
@@ -301,7 +302,7 @@ const char *simple_search(const char *haystack, const char *needle)
             walk_advance(rest_h);
             Walk rest_n;
             walk_init(rest_n, needle);
-            check(walk_avail(rest_n));
+            check(walk_avail(rest_n), __LINE__, __func__, "walk_avail (rest_n)");
             walk_advance(rest_n);
             for (;; walk_advance(rest_h), walk_advance(rest_n)) {
                 if (!walk_avail(rest_n)) {

@@ -30,7 +30,7 @@ enum class mbsstr_table { none, stack, heap };
 struct mbsstr_stats {
     size_t outer_count;         // positions at which the simple search compared
     size_t comparison_count;    // its element comparisons
-    size_t switches;            // times the switch rule sent the call to the fast search
+    size_t switches;            // times the switch rule tried the fast search
     const char *switch_at;      // the haystack position where it last did
     size_t switch_outer;        // the outer count then
     size_t switch_comparisons;  // the comparison count then

@@ -33,19 +33,19 @@ void trim_multibyte(char *d, int how)
     // and cut there if the string ends inside that run. Multibyte text cannot
     // in general be walked backwards. A string of nothing but white space is
     // one such run, so it is emptied, as on the single-byte path.
-    char *cut = d;
+    size_t cut = 0;
     bool in_space = true;
     mbiter it;
     for (mbiter_init(&it, d, strlen(d)); mbiter_avail(&it); mbiter_advance(&it)) {
         if (!mbchar_isspace(it.cur)) {
             in_space = false;
         } else if (!in_space) {
-            cut = d + (it.cur.ptr - d);
+            cut = static_cast<size_t>(it.cur.ptr - d);
             in_space = true;
         }
     }
     if (in_space) {
-        *cut = '\0';
+        d[cut] = '\0';
     }
 }
 
