@@ -159,7 +159,10 @@ def main():
                     ACTIONS[:1]))
 
     print(f"Start-up of ostrel against the baseline ({runs} timed runs each, "
-          f"medians; {os.cpu_count()} CPUs)\n")
+          f"medians; {os.cpu_count()} CPUs)")
+    if opts.quick:
+        print("A quick run: the figures are for a glance, and nothing is judged on them.")
+    print()
     print("| build | locale | action | instructions ostrel | baseline | ratio "
           "| wall µs ostrel | baseline | ratio | resident KiB ostrel | baseline | difference "
           "| ru_maxrss difference |")
