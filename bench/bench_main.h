@@ -26,6 +26,17 @@ inline bool bench_locale(benchmark::State &state, const char *name)
     return true;
 }
 
+// Registers the case fn(state, args...) as name/SIZE for the sizes from 1 KiB
+// to 16 MiB, each four times the last, that --max_size allows.
+template <typename Fn, typename... Args>
+void bench_register_sizes(const std::string &name, Fn fn, Args... args)
+{
+    auto *b = benchmark::RegisterBenchmark(name.c_str(), fn, args...);
+    for (size_t size = 1024; size <= 16 * 1024 * 1024 && size <= bench_max_size; size *= 4) {
+        b->Arg(static_cast<int64_t>(size));
+    }
+}
+
 // Counters of a case that handles count units (bytes, characters, elements)
 // per iteration: the total, and the time per unit in nanoseconds.
 inline int64_t bench_total(const benchmark::State &state, size_t count)

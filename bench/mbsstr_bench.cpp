@@ -93,15 +93,6 @@ void search_strstr(benchmark::State &state, size_t needle_size)
     set_rates(state, input.haystack.size());
 }
 
-template <typename Fn, typename... Args>
-void register_sizes(const std::string &name, Fn fn, Args... args)
-{
-    auto *b = benchmark::RegisterBenchmark(name.c_str(), fn, args...);
-    for (size_t size = 1024; size <= 16 * 1024 * 1024 && size <= bench_max_size; size *= 4) {
-        b->Arg(static_cast<int64_t>(size));
-    }
-}
-
 void register_cases()
 {
     benchmark::RegisterBenchmark("mbsstr/names/C", names, "C");
@@ -110,9 +101,9 @@ void register_cases()
     // a simple search is linear but slow, with the second quadratic.
     for (size_t k : {size_t{64}, size_t{0}}) {
         const std::string family = k != 0 ? "k64" : "khalf";
-        register_sizes("mbsstr/" + family + "/C", search_mbsstr, "C", k);
-        register_sizes("mbsstr/" + family + "/C.UTF-8", search_mbsstr, "C.UTF-8", k);
-        register_sizes("strstr/" + family, search_strstr, k);
+        bench_register_sizes("mbsstr/" + family + "/C", search_mbsstr, "C", k);
+        bench_register_sizes("mbsstr/" + family + "/C.UTF-8", search_mbsstr, "C.UTF-8", k);
+        bench_register_sizes("strstr/" + family, search_strstr, k);
     }
 }
 

@@ -56,21 +56,12 @@ void copy_only(benchmark::State &state)
     state.counters["ns_per_byte"] = bench_ns_per(state, text.size());
 }
 
-template <typename Fn, typename... Args>
-void register_sizes(const std::string &name, Fn fn, Args... args)
-{
-    auto *b = benchmark::RegisterBenchmark(name.c_str(), fn, args...);
-    for (size_t size = 1024; size <= 16 * 1024 * 1024 && size <= bench_max_size; size *= 4) {
-        b->Arg(static_cast<int64_t>(size));
-    }
-}
-
 void register_cases()
 {
     for (const char *locale : {"C", "C.UTF-8"}) {
-        register_sizes(std::string("trim2/both/") + locale, trim_both, locale);
+        bench_register_sizes(std::string("trim2/both/") + locale, trim_both, locale);
     }
-    register_sizes("strdup", copy_only);
+    bench_register_sizes("strdup", copy_only);
 }
 
 }  // namespace
