@@ -3,9 +3,25 @@
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 const char *program_name = nullptr;
+
+namespace {
+
+// Plain loops rather than the C library's string functions: every library
+// function a run calls costs the dynamic loader a symbol binding, which is
+// most of what this short name test would cost.
+bool starts_with(const char *s, const char *prefix)
+{
+    for (; *prefix != '\0'; ++s, ++prefix) {
+        if (*s != *prefix) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 void set_program_name(const char *argv0)
 {
@@ -16,14 +32,18 @@ void set_program_name(const char *argv0)
         abort();
     }
 
-    const char *slash = strrchr(argv0, '/');
-    const char *base = slash != nullptr ? slash + 1 : argv0;
+    const char *base = argv0;
+    for (const char *p = argv0; *p != '\0'; ++p) {
+        if (*p == '/') {
+            base = p + 1;
+        }
+    }
 
     // A program started as .../.libs/NAME or .../.libs/lt-NAME, as uninstalled
     // builds run it, is named NAME.
-    if (base - argv0 >= 7 && strncmp(base - 7, "/.libs/", 7) == 0) {
+    if (base - argv0 >= 7 && starts_with(base - 7, "/.libs/")) {
         argv0 = base;
-        if (strncmp(base, "lt-", 3) == 0) {
+        if (starts_with(base, "lt-")) {
             argv0 = base + 3;
             program_invocation_short_name = const_cast<char *>(argv0);
         }
