@@ -19,6 +19,14 @@ USAGE = "Usage: ostrel [OPTION]...\n"
 HELP = USAGE + BODY + TEAMS
 HELP_EN = USAGE + BODY
 XX = {"LANGUAGE": "xx"}
+# The fixture catalog xx translates the usage line, one option line (with a
+# literal '%'), the home-page line (arguments reordered) and the
+# translation-bugs line.
+XX_HELP = ("xx usage: ostrel [OPTION]...\n"
+           + BODY.replace("use traditional greeting", "100% traditional, %s stays as it is")
+                 .replace("Quorvin Ostrel home page: <https://ostrel.quorvin.example.org/>",
+                          "<https://ostrel.quorvin.example.org/> is the home of Quorvin Ostrel")
+           + "xx Quorvin Ostrel translation bugs: <https://translate.quorvin.example.org/teams/>\n")
 
 CASES = [
     Case("--help", ["--help"], out=HELP),
@@ -43,22 +51,7 @@ CASES = [
     Case("LC_MESSAGES alone decides", ["--help"],
          env={"LC_MESSAGES": "en_US.UTF-8", "LC_CTYPE": "de_DE.UTF-8", "LOCPATH": "{locpath}"},
          out=HELP_EN),
-    Case("translated help", ["--help"], locale="de_DE.UTF-8", env=XX,
-         out=lines(
-             "xx usage: ostrel [OPTION]...",
-             "Print a friendly, customizable greeting.",
-             "",
-             "  -t, --traditional       100% traditional, %s stays as it is",
-             "  -g, --greeting=TEXT     use TEXT as the greeting message",
-             "",
-             "      --help     display this help and exit",
-             "      --version  output version information and exit",
-             "",
-             "Report bugs to: ostrel-bugs@quorvin.example.org",
-             "<https://ostrel.quorvin.example.org/> is the home of Quorvin Ostrel",
-             "General help using Quorvin software: <https://quorvin.example.org/help/>",
-             "xx Quorvin Ostrel translation bugs: <https://translate.quorvin.example.org/teams/>",
-         )),
+    Case("translated help", ["--help"], locale="de_DE.UTF-8", env=XX, out=XX_HELP),
 
     Case("help to /dev/full", ["--help"], stdout="full",
          err="ostrel: write error: No space left on device\n", status=1),
