@@ -2,8 +2,9 @@
 
 A case runs the program once as a user would: the exact argument vector
 (argv[0] included), an environment that starts empty, standard output on a
-pipe, /dev/full, a pipe whose reader has gone, or closed; and it compares the
-exact bytes of standard output and standard error and the exit status.
+pipe, /dev/full, a pipe whose reader has gone, or closed, and if asked a
+limited address space; and it compares the exact bytes of standard output
+and standard error and the exit status.
 """
 from dataclasses import dataclass, field
 
@@ -26,6 +27,12 @@ class Case:
     stderr: str = "pipe"          # pipe | closed
     sigpipe: str = "default"      # default | ignore, for stdout "gone"
     stdin: str = "null"
+    # Nonzero: the address space is limited to what the program needs to
+    # start (the runner measures it) plus this many bytes. Such cases are
+    # skipped under a wrapper or a sanitizer, which need address space of
+    # their own.
+    memory_headroom: int = 0
+    timeout: int = 120            # seconds, ten times that under a wrapper
 
 
 def lines(*texts):

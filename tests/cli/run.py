@@ -1,11 +1,26 @@
 #!/usr/bin/env python3
 """Runs every end-to-end case table (cases_*.py beside this file) against a
-built ostrel and prints a unified diff for each case that fails."""
+built ostrel and prints a unified diff for each case that fails.
+
+A table may define prepare(catalogs), which is called with the program's
+catalog directory before any case runs, to make the fixtures it needs there.
+
+Under a wrapper (--wrapper, e.g. valgrind) the program is reached through
+links in <program's directory>/wrapped, named and placed so that the wrapper
+starts it with the case's own argv[0]: a bare name through PATH, a relative
+path from that directory. Only absolute names other than the program's own
+path cannot be kept; those cases are skipped. "{logfd}" in the wrapper
+becomes a descriptor open on a log file of the case, shown when it fails.
+"""
 import argparse
+import concurrent.futures
+import dataclasses
 import difflib
 import importlib.util
+import multiprocessing
 import os
 import pathlib
+import resource
 import signal
 import subprocess
 import sys
@@ -14,17 +29,22 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 from cli import SYSTEM_LOCALES  # noqa: E402
 
+PAGE = 4096
+
 
 def load_cases(only):
     cases = []
+    preparers = []
     for path in sorted(HERE.glob("cases_*.py")):
         mod_def = importlib.util.spec_from_file_location(path.stem, path)
         module = importlib.util.module_from_spec(mod_def)
         mod_def.loader.exec_module(module)
+        if hasattr(module, "prepare"):
+            preparers.append((path.stem, module.prepare))
         for case in module.CASES:
             if not only or any(o in case.name for o in only):
                 cases.append((path.stem, case))
-    return cases
+    return cases, preparers
 
 
 def as_bytes(text):
@@ -48,23 +68,87 @@ def environment(case, locpath):
     return env
 
 
-def run_case(case, program, locpath, wrapper):
-    env = environment(case, locpath)
-    argv = [case.argv0] + list(case.args)
-    executable = program
-    if wrapper:
-        # A wrapper such as valgrind starts the program itself, so argv[0]
-        # becomes the program's path; cases that depend on it still compare
-        # their own expectations.
-        argv = wrapper + [program] + list(case.args)
+@dataclasses.dataclass
+class Setup:
+    program: str
+    locpath: str
+    wrapper: list
+    sanitized: bool
+    links: pathlib.Path    # where the wrapper finds the program by argv[0]
+    logs: pathlib.Path
+
+
+def wrapped_start(case, setup):
+    """How the wrapper starts the program so that it sees the case's argv[0]:
+    (argv[0] to pass, working directory, directory to put on PATH), or None
+    when that argv[0] cannot be kept."""
+    argv0 = case.argv0
+    if not isinstance(argv0, str) or not argv0:
+        return None
+    if argv0.startswith("/"):
+        return (argv0, None, None) if argv0 == setup.program else None
+    link = setup.links / argv0
+    if link.resolve() != pathlib.Path(setup.program).resolve():
+        return None
+    if "/" in argv0:
+        return argv0, str(setup.links), None
+    return argv0, None, str(setup.links)
+
+
+def make_links(cases, setup):
+    for _, case in cases:
+        argv0 = case.argv0
+        if not isinstance(argv0, str) or not argv0 or argv0.startswith("/"):
+            continue
+        link = setup.links / argv0
+        link.parent.mkdir(parents=True, exist_ok=True)
+        if link.is_symlink() or link.exists():
+            link.unlink()
+        link.symlink_to(setup.program)
+
+
+def padding_env(size):
+    """Variables that take size bytes of the new process's stack, each within
+    the kernel's limit for a single string."""
+    env = {}
+    for n in range(0, size, 65536):
+        env[f"OSTREL_PAD{n // 65536}"] = "x" * min(65536, size - n)
+    return env
+
+
+def execute(case, setup, argv0=None, args=None, env=None, limit=None, log_path=None):
+    """Runs the program once as the case says; returns (stdout, stderr,
+    status, log text)."""
+    env = dict(environment(case, setup.locpath) if env is None else env)
+    if setup.sanitized:
+        # Leaks of the C library's own, listed there, are not the program's.
+        env.setdefault("LSAN_OPTIONS", f"suppressions={HERE / 'lsan.supp'}:print_suppressions=0")
+    args = list(case.args) if args is None else args
+    argv = [case.argv0 if argv0 is None else argv0] + args
+    executable = setup.program
+    cwd = None
+    to_close = []
+    pass_fds = ()
+    log = None
+    if setup.wrapper:
+        start_argv0, cwd, path_dir = wrapped_start(case, setup)
+        if path_dir:
+            env["PATH"] = path_dir
+        wrapper = list(setup.wrapper)
+        if log_path is not None:
+            log = open(log_path, "w+b")
+            to_close.append(log)
+            pass_fds = (log.fileno(),)
+            wrapper = [w.replace("{logfd}", str(log.fileno())) for w in wrapper]
+        argv = wrapper + [start_argv0] + args
         executable = wrapper[0]
 
     stdout_file = subprocess.PIPE
     stderr_file = subprocess.PIPE
-    reader = None
-    to_close = []
 
     def child_setup():
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
         if case.sigpipe == "ignore":
             signal.signal(signal.SIGPIPE, signal.SIG_IGN)
         if case.stdout == "closed":
@@ -85,18 +169,71 @@ def run_case(case, program, locpath, wrapper):
     if case.stderr == "closed":
         stderr_file = None
 
+    timeout = case.timeout * (10 if setup.wrapper else 1)
+    log_text = ""
     try:
-        proc = subprocess.Popen(argv, executable=executable, env=env,
+        proc = subprocess.Popen(argv, executable=executable, env=env, cwd=cwd,
                                 stdin=subprocess.DEVNULL, stdout=stdout_file,
-                                stderr=stderr_file, preexec_fn=child_setup)
-        out, err = proc.communicate(timeout=120)
+                                stderr=stderr_file, preexec_fn=child_setup, pass_fds=pass_fds)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, err = proc.communicate()
+            err = (err or b"") + f"[killed after {timeout} s]\n".encode()
+        if log is not None:
+            log.seek(0)
+            log_text = log.read().decode("utf-8", "backslashreplace")
     finally:
         for f in to_close:
             if isinstance(f, int):
                 os.close(f)
             else:
                 f.close()
-    return out or b"", err or b"", proc.returncode
+    return out or b"", err or b"", proc.returncode, log_text
+
+
+def startup_need(case, setup):
+    """The smallest address-space limit, to a page, under which the program
+    starts and prints a one-byte greeting given the case's environment and,
+    in padding, as many bytes of strings as the case's arguments take."""
+    size = sum(len(as_bytes(a)) + 1 for a in case.args)
+    env = environment(case, setup.locpath)
+    env.update(padding_env(size))
+
+    def starts(limit):
+        out, err, status, _ = execute(case, setup, args=["-g", "x"], env=env, limit=limit)
+        return status == 0 and out == b"x\n" and err == b""
+
+    low, high = PAGE, 1 << 34
+    if not starts(high):
+        raise RuntimeError("the program does not start even with a generous address space")
+    while high - low > PAGE:
+        middle = (low + high) // 2 // PAGE * PAGE
+        if starts(middle):
+            high = middle
+        else:
+            low = middle
+    return high
+
+
+def skip_reason(case, setup):
+    if locale_missing(case, setup.locpath):
+        return f"locale {case.locale} is missing"
+    if setup.wrapper and wrapped_start(case, setup) is None:
+        return f"argv[0] {case.argv0!r} cannot be kept under a wrapper"
+    if case.memory_headroom and (setup.wrapper or setup.sanitized):
+        return "an address-space limit means nothing under a wrapper or a sanitizer"
+    return None
+
+
+def run_case(item):
+    index, case, setup = item
+    limit = None
+    if case.memory_headroom:
+        limit = startup_need(case, setup) + case.memory_headroom
+    log_path = setup.logs / f"{index}.log" if setup.wrapper else None
+    return execute(case, setup, limit=limit, log_path=log_path)
 
 
 def diff(label, expected, actual):
@@ -108,42 +245,78 @@ def diff(label, expected, actual):
     return text
 
 
+def shorten(data, limit=4000):
+    if len(data) <= limit:
+        return data
+    return data[:limit // 2] + f"\n[... {len(data) - limit} bytes ...]\n".encode() + data[-limit // 2:]
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True)
     parser.add_argument("--locpath", required=True)
+    parser.add_argument("--catalogs", help="the program's catalog directory, for prepare()")
     parser.add_argument("--wrapper", default=os.environ.get("OSTREL_CLI_WRAPPER", ""),
                         help="command to run the program under, e.g. valgrind options")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the program is built with sanitizers")
+    parser.add_argument("--jobs", type=int, default=1, help="cases to run at once")
     parser.add_argument("only", nargs="*", help="run only cases whose name contains this")
     args = parser.parse_args()
-    wrapper = args.wrapper.split() if args.wrapper else []
+
+    program = str(pathlib.Path(args.program).resolve())
+    work = pathlib.Path(program).parent / "wrapped"
+    setup = Setup(program=program, locpath=args.locpath,
+                  wrapper=args.wrapper.split() if args.wrapper else [],
+                  sanitized=args.sanitized, links=work / "bin", logs=work / "logs")
+
+    cases, preparers = load_cases(args.only)
+    for table, prepare in preparers:
+        if args.catalogs:
+            prepare(pathlib.Path(args.catalogs))
+        else:
+            print(f"NOTE {table}: no --catalogs, its fixtures are not made")
+    if setup.wrapper:
+        setup.links.mkdir(parents=True, exist_ok=True)
+        setup.logs.mkdir(parents=True, exist_ok=True)
+        make_links(cases, setup)
 
     passed = failed = skipped = 0
-    for table, case in load_cases(args.only):
-        title = f"{table}: {case.name}"
-        if locale_missing(case, args.locpath):
-            print(f"SKIP {title}: locale {case.locale} is missing")
+    runnable = []
+    for index, (table, case) in enumerate(cases):
+        reason = skip_reason(case, setup)
+        if reason:
+            print(f"SKIP {table}: {case.name}: {reason}")
             skipped += 1
-            continue
-        if wrapper and case.argv0 != "ostrel":
-            print(f"SKIP {title}: argv[0] cannot be set under a wrapper")
-            skipped += 1
-            continue
-        out, err, status = run_case(case, args.program, args.locpath, wrapper)
-        problems = []
-        if out != as_bytes(case.out):
-            problems.append(diff("stdout", as_bytes(case.out), out))
-        if err != as_bytes(case.err):
-            problems.append(diff("stderr", as_bytes(case.err), err))
-        if status != case.status:
-            problems.append(f"exit status: expected {case.status}, actual {status}\n")
-        if problems:
-            failed += 1
-            print(f"FAIL {title}")
-            for p in problems:
-                sys.stdout.write(p)
         else:
-            passed += 1
+            runnable.append((index, table, case))
+
+    # Workers are processes, not threads: each child is set up between fork
+    # and exec, which is safe only in a process without other threads.
+    context = multiprocessing.get_context("fork")
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs),
+                                                mp_context=context) as pool:
+        results = pool.map(run_case, [(i, c, setup) for i, _, c in runnable])
+        for (index, table, case), (out, err, status, log) in zip(runnable, results):
+            title = f"{table}: {case.name}"
+            problems = []
+            if out != as_bytes(case.out):
+                problems.append(diff("stdout", shorten(as_bytes(case.out)), shorten(out)))
+            if err != as_bytes(case.err):
+                problems.append(diff("stderr", shorten(as_bytes(case.err)), shorten(err)))
+            if status != case.status:
+                problems.append(f"exit status: expected {case.status}, actual {status}\n")
+            if problems:
+                failed += 1
+                print(f"FAIL {title}")
+                for p in problems:
+                    sys.stdout.write(p)
+                if log:
+                    sys.stdout.write(f"wrapper log:\n{log}")
+            else:
+                passed += 1
+            sys.stdout.flush()
     print(f"{passed} passed, {failed} failed, {skipped} skipped")
     return 1 if failed else 0
 
