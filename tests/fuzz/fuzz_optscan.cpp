@@ -19,8 +19,8 @@
 // table value, keep optind within 0 and argc, and leave optarg null or inside
 // an argument text; the scan must end; the vector must stay a permutation of
 // its pointers. Diagnostics go to an in-memory stream standing in for
-// standard error: one line per '?' when they are on, each starting with
-// argv[0], and none when they are off.
+// standard error: one line per rejected option when they are on, each
+// starting with argv[0], and none when they are off.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -299,7 +299,19 @@ void check_diagnostics(const scan_input &in, const scan_result &r)
     const auto errors = static_cast<size_t>(
         std::count_if(r.steps.begin(), r.steps.end(), [](const step &s) { return s.result == '?'; }));
     const auto lines = static_cast<size_t>(std::count(r.diagnostics.begin(), r.diagnostics.end(), '\n'));
-    fuzz::require(lines == errors, "one diagnostic line per rejected option");
+    // '?' may also be an option character or a table value, returned for an
+    // accepted option without a diagnostic.
+    bool question_accepted = in.options.find('?') != std::string::npos;
+    if (in.with_table) {
+        for (const option &o : in.table) {
+            question_accepted = question_accepted || (o.name != nullptr && o.val == '?');
+        }
+    }
+    if (question_accepted) {
+        fuzz::require(lines <= errors, "at most one diagnostic line per '?'");
+    } else {
+        fuzz::require(lines == errors, "one diagnostic line per rejected option");
+    }
     if (errors == 0) {
         return;
     }
