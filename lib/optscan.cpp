@@ -328,6 +328,13 @@ int _getopt_internal_r(int argc, char **argv, const char *optstring, const optio
 
     const bool print_errors = d->opterr != 0 && optstring[0] != ':';
 
+    // A scan never reaches argc inside a cluster; a caller that set optind to
+    // argc in the middle of one has left nothing to scan. Going on with the
+    // cluster would step optind past argc and read beyond argv.
+    if (d->optind >= argc) {
+        d->scan_pos = nullptr;
+    }
+
     if (d->scan_pos == nullptr || *d->scan_pos == '\0') {
         // The caller may have moved optind back since the last step.
         if (d->skipped_end > d->optind) {

@@ -659,6 +659,29 @@ TEST_F(Optscan, CallerMovesOptindBack)
     EXPECT_EQ(v.order(), "-t a b");
 }
 
+TEST_F(Optscan, CallerEndsTheScanInsideACluster)
+{
+    // optind set to argc while -ab is half scanned: nothing is left, so the
+    // scan ends there rather than looking for b's argument beyond argv.
+    arg_vector v({"-ab", "x"});
+    scanner_state d;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &d), 'a');
+    d.optind = v.argc();
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &d), -1);
+    EXPECT_EQ(d.optind, v.argc());
+    EXPECT_EQ(d.optarg, nullptr);
+
+    // Likewise through the process-wide variables, and for the rest of the
+    // cluster taken as a long option by -W.
+    arg_vector w({"-tWgreeting=hi"});
+    rpl_optind = 0;
+    EXPECT_EQ(rpl_getopt_long(w.argc(), w.argv(), "g:tW;", command_options, nullptr), 't');
+    rpl_optind = w.argc();
+    EXPECT_EQ(rpl_getopt_long(w.argc(), w.argv(), "g:tW;", command_options, nullptr), -1);
+    EXPECT_EQ(rpl_optind, w.argc());
+    EXPECT_EQ(rpl_optarg, nullptr);
+}
+
 TEST_F(Optscan, DiagnosticsGoThroughTheCatalog)
 {
     // The fixture catalog xx reorders the arguments of every format.
