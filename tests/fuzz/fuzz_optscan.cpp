@@ -12,8 +12,8 @@
 // POSIXLY_CORRECT in the environment; bit 6 opterr 0; bit 7 the POSIX flag,
 // which the process-wide side reaches through rpl_getopt when there is no
 // table. Mode byte 1: bit 0 a null index out-pointer; bit 1 the caller sets
-// optind once, to mode byte 2 modulo argc + 1, after the first step from
-// step (bits 2-4) on that leaves the scanner between elements.
+// optind once, to mode byte 2 modulo argc + 1, after step (bits 2-4), which
+// may leave a cluster half scanned.
 //
 // Each step must return -1, 0, 1, '?', ':', a byte of the option text or a
 // table value, keep optind within 0 and argc, and leave optarg null or inside
@@ -167,8 +167,8 @@ bool points_into_an_argument(const scan_input &in, const char *p)
 }
 
 // Runs one whole scan, by the process-wide entry points when global is set.
-// The caller's optind move happens where the _r scan found the scanner
-// between elements; moved_at carries that step over to the process-wide scan.
+// moved_at carries the step of the caller's optind move from the _r scan
+// over to the process-wide one.
 scan_result scan(const scan_input &in, bool global, int &moved_at)
 {
     scan_result out;
@@ -255,9 +255,7 @@ scan_result scan(const scan_input &in, bool global, int &moved_at)
         if (!in.move_optind) {
             continue;
         }
-        const bool move = global ? n == moved_at
-                                 : moved_at < 0 && n >= static_cast<int>(in.move_after_step)
-                                       && (d.scan_pos == nullptr || *d.scan_pos == '\0');
+        const bool move = global ? n == moved_at : n == static_cast<int>(in.move_after_step);
         if (move) {
             moved_at = n;
             const int to = static_cast<int>(in.move_to % static_cast<unsigned>(argc + 1));
