@@ -144,6 +144,21 @@ CASES = [
     *[Case(f"{args[0]}: reader gone, SIGPIPE default", args, stdout="gone", status=-13)
       for args in (["--help"], ["--version"], ["-t"])],
 
+    # Other output that cannot be written.
+    Case("stdout open only for reading", [], stdout="readonly",
+         err="ostrel: write error: Bad file descriptor\n", status=1),
+    Case("stderr is /dev/full after a greeting", [], stderr="full", out=HELLO),
+    Case("stderr is /dev/full and a usage error", ["foo"], stderr="full", status=1),
+    Case("stdout and stderr both /dev/full", [], stdout="full", stderr="full", status=1),
+    Case("help with stderr /dev/full", ["--help"], stderr="full", out=HELP),
+
+    # An empty argv[0], all that the kernel passes for an empty vector: the
+    # names in the diagnostics and the usage line are empty too.
+    Case("empty argv[0]", ["foo"], argv0="",
+         err=": extra operand: foo\nTry ' --help' for more information.\n", status=1),
+    Case("empty argv[0], rejected option", ["-x"], argv0="",
+         err=": invalid option -- 'x'\nTry ' --help' for more information.\n", status=1),
+
     # Exhausted memory, for real: the start-up fits in the address space,
     # the wide copy of a 128 KiB greeting (four bytes a character) does not.
     Case("128 KiB greeting without room for its wide copy", ["-g", "a" * LONGEST],

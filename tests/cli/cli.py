@@ -2,9 +2,10 @@
 
 A case runs the program once as a user would: the exact argument vector
 (argv[0] included), an environment that starts empty, standard output on a
-pipe, /dev/full, a pipe whose reader has gone, or closed, and if asked a
-limited address space; and it compares the exact bytes of standard output
-and standard error and the exit status.
+pipe, /dev/full, a pipe whose reader has gone, a descriptor open only for
+reading, or closed, standard error on a pipe, /dev/full or closed, and if
+asked a limited address space; and it compares the exact bytes of standard
+output and standard error and the exit status.
 """
 from dataclasses import dataclass, field
 
@@ -23,8 +24,8 @@ class Case:
     argv0: object = "ostrel"
     locale: str = ""              # LC_ALL; a build-tree locale also sets LOCPATH
     env: dict = field(default_factory=dict)   # further variables
-    stdout: str = "pipe"          # pipe | full | closed | gone
-    stderr: str = "pipe"          # pipe | closed
+    stdout: str = "pipe"          # pipe | full | closed | gone | readonly
+    stderr: str = "pipe"          # pipe | closed | full
     sigpipe: str = "default"      # default | ignore, for stdout "gone"
     stdin: str = "null"
     # Nonzero: the address space is limited to what the program needs to

@@ -159,6 +159,9 @@ def execute(case, setup, argv0=None, args=None, env=None, limit=None, log_path=N
     if case.stdout == "full":
         stdout_file = open("/dev/full", "wb")
         to_close.append(stdout_file)
+    elif case.stdout == "readonly":
+        stdout_file = open("/dev/null", "rb")
+        to_close.append(stdout_file)
     elif case.stdout == "gone":
         reader, writer = os.pipe()
         os.close(reader)
@@ -168,6 +171,9 @@ def execute(case, setup, argv0=None, args=None, env=None, limit=None, log_path=N
         stdout_file = None
     if case.stderr == "closed":
         stderr_file = None
+    elif case.stderr == "full":
+        stderr_file = open("/dev/full", "wb")
+        to_close.append(stderr_file)
 
     timeout = case.timeout * (10 if setup.wrapper else 1)
     log_text = ""
