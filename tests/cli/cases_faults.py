@@ -2,7 +2,7 @@
 vectors of 100,000 elements, the longest argument the kernel passes,
 greetings full of directives and invalid bytes in three kinds of locale,
 broken catalogs, and locale variables that name no locale."""
-import shutil
+import os
 import struct
 
 from cli import Case, TRY
@@ -73,13 +73,18 @@ def prepare(catalogs):
         # text in the character set the catalog names.
         "fault-undecodable": compiled_catalog({"Hello, world!": b"Gr\xfc\xdf dich"}, "UTF-8"),
     }
-    for name in list(FAULTS) + ["fault-undecodable"]:
-        shutil.rmtree(catalogs / name, ignore_errors=True)
+    # Another run may be reading them (the memcheck run of the same build):
+    # each file is replaced whole, and only when it differs.
     for name, data in made.items():
-        directory = catalogs / name / "LC_MESSAGES"
-        directory.mkdir(parents=True)
-        (directory / "ostrel.mo").write_bytes(data)
-    (catalogs / "fault-directory" / "LC_MESSAGES" / "ostrel.mo").mkdir(parents=True)
+        path = catalogs / name / "LC_MESSAGES" / "ostrel.mo"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if path.is_file() and path.read_bytes() == data:
+            continue
+        scratch = path.with_name(f"ostrel.mo.{os.getpid()}")
+        scratch.write_bytes(data)
+        os.replace(scratch, path)
+    (catalogs / "fault-directory" / "LC_MESSAGES" / "ostrel.mo").mkdir(parents=True,
+                                                                      exist_ok=True)
 
 
 def catalog_cases(fault, what):

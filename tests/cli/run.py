@@ -11,6 +11,10 @@ starts it with the case's own argv[0]: a bare name through PATH, a relative
 path from that directory. Only absolute names other than the program's own
 path cannot be kept; those cases are skipped. "{logfd}" in the wrapper
 becomes a descriptor open on a log file of the case, shown when it fails.
+
+With --sanitized (a program built with AddressSanitizer and
+UndefinedBehaviorSanitizer) the sanitizers write their reports to files of
+each case, and any report fails the case.
 """
 import argparse
 import concurrent.futures
@@ -123,6 +127,12 @@ def execute(case, setup, argv0=None, args=None, env=None, limit=None, log_path=N
     if setup.sanitized:
         # Leaks of the C library's own, listed there, are not the program's.
         env.setdefault("LSAN_OPTIONS", f"suppressions={HERE / 'lsan.supp'}:print_suppressions=0")
+        # The program closes standard error at exit, before the leak check
+        # reports, and a report on it would be taken for the program's
+        # output: every report goes to a file of the case instead.
+        if log_path is not None:
+            env.setdefault("ASAN_OPTIONS", f"log_path={log_path}")
+            env.setdefault("UBSAN_OPTIONS", f"log_path={log_path}:print_stacktrace=1")
     args = list(case.args) if args is None else args
     argv = [case.argv0 if argv0 is None else argv0] + args
     executable = setup.program
@@ -190,6 +200,11 @@ def execute(case, setup, argv0=None, args=None, env=None, limit=None, log_path=N
         if log is not None:
             log.seek(0)
             log_text = log.read().decode("utf-8", "backslashreplace")
+        elif setup.sanitized and log_path is not None:
+            # The sanitizers add the process id to the name.
+            for report in sorted(log_path.parent.glob(log_path.name + ".*")):
+                log_text += report.read_text(errors="backslashreplace")
+                report.unlink()
     finally:
         for f in to_close:
             if isinstance(f, int):
@@ -238,7 +253,7 @@ def run_case(item):
     limit = None
     if case.memory_headroom:
         limit = startup_need(case, setup) + case.memory_headroom
-    log_path = setup.logs / f"{index}.log" if setup.wrapper else None
+    log_path = setup.logs / f"{index}.log" if setup.wrapper or setup.sanitized else None
     return execute(case, setup, limit=limit, log_path=log_path)
 
 
@@ -283,9 +298,12 @@ def main():
             prepare(pathlib.Path(args.catalogs))
         else:
             print(f"NOTE {table}: no --catalogs, its fixtures are not made")
+    if setup.wrapper or setup.sanitized:
+        setup.logs.mkdir(parents=True, exist_ok=True)
+        for stale in setup.logs.iterdir():
+            stale.unlink()
     if setup.wrapper:
         setup.links.mkdir(parents=True, exist_ok=True)
-        setup.logs.mkdir(parents=True, exist_ok=True)
         make_links(cases, setup)
 
     passed = failed = skipped = 0
@@ -313,13 +331,15 @@ def main():
                 problems.append(diff("stderr", shorten(as_bytes(case.err)), shorten(err)))
             if status != case.status:
                 problems.append(f"exit status: expected {case.status}, actual {status}\n")
+            if log and setup.sanitized:
+                problems.append("a sanitizer reported:\n")
             if problems:
                 failed += 1
                 print(f"FAIL {title}")
                 for p in problems:
                     sys.stdout.write(p)
                 if log:
-                    sys.stdout.write(f"wrapper log:\n{log}")
+                    sys.stdout.write(f"{'sanitizer' if setup.sanitized else 'wrapper'} log:\n{log}")
             else:
                 passed += 1
             sys.stdout.flush()
