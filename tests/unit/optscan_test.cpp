@@ -176,30 +176,27 @@ struct outcome {
 
 constexpr int max_steps = 64;
 
-outcome scan_process_wide(const scan_setup &s, const std::vector<std::string> &args)
+// What a scan shows after one step.
+struct step_state {
+    int code;
+    const char *optarg;
+    int optopt;
+    int optind;
+};
+
+// Scans a fresh copy of args with step(argc, argv, &index) until it returns
+// -1, recording each step, standard error and the final order.
+template <typename Step>
+outcome run_scan(const std::vector<std::string> &args, Step step)
 {
     arg_vector v(args);
     outcome out;
-    rpl_optind = 0;
-    rpl_opterr = s.opterr;
     ::testing::internal::CaptureStderr();
-    for (int step = 0; step < max_steps; step++) {
+    for (int n = 0; n < max_steps; n++) {
         int index = -1;
-        int code = 0;
-        switch (s.api) {
-        case entry::long_options:
-            code = rpl_getopt_long(v.argc(), v.argv(), s.options, s.table, &index);
-            break;
-        case entry::long_only:
-            code = rpl_getopt_long_only(v.argc(), v.argv(), s.options, s.table, &index);
-            break;
-        case entry::short_only:
-            code = rpl_getopt(v.argc(), v.argv(), s.options);
-            break;
-        }
-        out.trace += (step > 0 ? " " : "") +
-                     step_text(code, rpl_optarg, rpl_optopt, index, rpl_optind);
-        if (code == -1) {
+        const step_state st = step(v.argc(), v.argv(), &index);
+        out.trace += (n > 0 ? " " : "") + step_text(st.code, st.optarg, st.optopt, index, st.optind);
+        if (st.code == -1) {
             break;
         }
     }
@@ -207,6 +204,27 @@ outcome scan_process_wide(const scan_setup &s, const std::vector<std::string> &a
     out.order = v.order();
     out.texts_intact = v.texts == arg_vector(args).texts;
     return out;
+}
+
+outcome scan_process_wide(const scan_setup &s, const std::vector<std::string> &args)
+{
+    rpl_optind = 0;
+    rpl_opterr = s.opterr;
+    return run_scan(args, [&s](int argc, char **argv, int *index) {
+        int code = 0;
+        switch (s.api) {
+        case entry::long_options:
+            code = rpl_getopt_long(argc, argv, s.options, s.table, index);
+            break;
+        case entry::long_only:
+            code = rpl_getopt_long_only(argc, argv, s.options, s.table, index);
+            break;
+        case entry::short_only:
+            code = rpl_getopt(argc, argv, s.options);
+            break;
+        }
+        return step_state{code, rpl_optarg, rpl_optopt, rpl_optind};
+    });
 }
 
 // The same scan over a caller-owned record; the public variables are given
@@ -220,34 +238,23 @@ outcome scan_reentrant(const scan_setup &s, const std::vector<std::string> &args
     rpl_optopt = 79;
     rpl_optarg = marker;
 
-    arg_vector v(args);
-    outcome out;
     scanner_state d;
     d.opterr = s.opterr;
-    ::testing::internal::CaptureStderr();
-    for (int step = 0; step < max_steps; step++) {
-        int index = -1;
+    const outcome out = run_scan(args, [&s, &d](int argc, char **argv, int *index) {
         int code = 0;
         switch (s.api) {
         case entry::long_options:
-            code = _getopt_long_r(v.argc(), v.argv(), s.options, s.table, &index, &d);
+            code = _getopt_long_r(argc, argv, s.options, s.table, index, &d);
             break;
         case entry::long_only:
-            code = _getopt_long_only_r(v.argc(), v.argv(), s.options, s.table, &index, &d);
+            code = _getopt_long_only_r(argc, argv, s.options, s.table, index, &d);
             break;
         case entry::short_only:
-            code = _getopt_internal_r(v.argc(), v.argv(), s.options, nullptr, nullptr, false,
-                                      &d, true);
+            code = _getopt_internal_r(argc, argv, s.options, nullptr, nullptr, false, &d, true);
             break;
         }
-        out.trace += (step > 0 ? " " : "") + step_text(code, d.optarg, d.optopt, index, d.optind);
-        if (code == -1) {
-            break;
-        }
-    }
-    out.err = ::testing::internal::GetCapturedStderr();
-    out.order = v.order();
-    out.texts_intact = v.texts == arg_vector(args).texts;
+        return step_state{code, d.optarg, d.optopt, d.optind};
+    });
     globals_untouched =
         rpl_optind == 77 && rpl_opterr == 78 && rpl_optopt == 79 && rpl_optarg == marker;
     return out;
