@@ -438,7 +438,6 @@ int scan_step(int argc, char **argv, const char *optstring, const option *longop
         }
 
         if (d->optind == argc) {
-            settle_runs(argv, d);
             if (d->skipped_begin != d->skipped_end) {
                 d->optind = d->skipped_begin;
             }
@@ -486,6 +485,11 @@ int _getopt_internal_r(int argc, char **argv, const char *optstring, const optio
     }
     const int result =
         scan_step(argc, argv, optstring, longopts, longind, long_only, d, posixly_correct);
+    // Whatever ends the scan, the end of options or an option character that
+    // is -1 as a signed byte, the caller reads the vector in its final order.
+    if (result == -1) {
+        settle_runs(argv, d);
+    }
     if (d->n_runs != 0) {
         d->runs_argv = argv;
         d->runs_optind = d->optind;

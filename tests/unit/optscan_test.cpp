@@ -743,6 +743,7 @@ const char *const element_pool[] = {
     "a", "b", "-", "file", "-t", "-tt", "-gX", "-g", "-tg", "--tr", "--greeting",
     "--gr=x", "--traditional=x", "--help", "--h", "--", "-x", "-tx", "--foo", "-Wtr",
     "-W", "-Wgreeting=hi", "-tWgr", "-alp", "--alph", "-c", "-cv", "--color", "--color=v",
+    "-t\xfft",
 };
 
 struct differential_step {
@@ -866,6 +867,8 @@ const differential_setup differential_setups[] = {
     {"g:t", command_options, false, true},     // ... as POSIXLY_CORRECT asks
     {"g:tc::", nullptr, false, false},         // short options only
     {"ab:g:t", mixed_options, true, false},
+    // 0xff is -1 as a signed byte: a step returns it in the middle of a cluster.
+    {"g:t\xff", command_options, false, false},
 };
 
 TEST_F(Optscan, PermutationAgreesWithBlockExchange)
