@@ -253,7 +253,7 @@ void *obtain_table(table_frame &frame, size_t count, size_t size, const char *ha
 {
     if (table_denied() || (size != 0 && count > static_cast<size_t>(PTRDIFF_MAX) / size)) {
         frame.block = nullptr;
-    } else if (size != 0 && count >= keep_table_min / size) {
+    } else if (count * size >= keep_table_min) {
         frame.block = take_kept_table(count * size);
         frame.kept = frame.block != nullptr;
     } else {

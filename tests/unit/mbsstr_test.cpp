@@ -279,6 +279,13 @@ TEST_F(LocaleTest, MultibyteTableStackOrHeap)
     EXPECT_TRUE(table_from("\xC3\xA9", {fits, mbsstr_table::stack}));
     EXPECT_TRUE(table_from("\xC3\xA9", {fits + 1, mbsstr_table::heap}));
     EXPECT_TRUE(table_from("a", {fits + 1, mbsstr_table::heap}));  // basic bytes too
+    // From 32 MiB on the table is the one kept from call to call; the second
+    // call takes what the first left.
+    const size_t entry = sizeof(mbchar) + sizeof(size_t);
+    const size_t kept = ((size_t{32} << 20) + entry - 1) / entry;
+    EXPECT_TRUE(table_from("a", {kept - 1, mbsstr_table::heap}));
+    EXPECT_TRUE(table_from("a", {kept, mbsstr_table::kept}));
+    EXPECT_TRUE(table_from("a", {kept, mbsstr_table::kept}));
 }
 
 TEST_F(LocaleTest, MultibyteSwitchCountsCharacters)
