@@ -443,6 +443,20 @@ bool valid_utf8(const char *s)
     return true;
 }
 
+// Whether the locale's character set, as nl_langinfo names it, is UTF-8. A
+// plain loop rather than strcmp: every imported function costs the dynamic
+// loader work at each start of the program, searched or not.
+bool is_utf8_codeset(const char *codeset)
+{
+    const char *utf8 = "UTF-8";
+    for (; *utf8 != '\0'; ++codeset, ++utf8) {
+        if (*codeset != *utf8) {
+            return false;
+        }
+    }
+    return *codeset == '\0';
+}
+
 // Whether the C library's byte search gives the answer of the search by
 // characters. It does where characters are bytes. In UTF-8 it does for a
 // valid needle: the needle begins with a byte that is no continuation byte,
@@ -461,7 +475,7 @@ bool byte_search_agrees(const char *needle)
     if (MB_CUR_MAX == 1) {
         return true;
     }
-    return strcmp(nl_langinfo(CODESET), "UTF-8") == 0 && valid_utf8(needle);
+    return is_utf8_codeset(nl_langinfo(CODESET)) && valid_utf8(needle);
 }
 
 }  // namespace
