@@ -5,14 +5,10 @@ broken catalogs, and locale variables that name no locale."""
 import os
 import struct
 
-from cli import Case, TRY
+from cli import Case, EILSEQ, HELLO, POSIX, TRAD, TRY
 from cases_help import HELP
 from cases_version import VERSION
 
-HELLO = "Hello, world!\n"
-TRAD = "hello, world\n"
-POSIX = {"POSIXLY_CORRECT": ""}
-EILSEQ = "Invalid or incomplete multibyte or wide character"
 CONVERSION = f"ostrel: conversion to a multibyte string failed: {EILSEQ}\n"
 FULL = "ostrel: write error: No space left on device\n"
 

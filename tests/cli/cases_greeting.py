@@ -1,11 +1,7 @@
 """The greeting, its options, operands, rejected options, the program name,
 and lost output."""
-from cli import Case, TRY
+from cli import Case, EILSEQ, HELLO, POSIX, TRAD, TRY
 
-HELLO = "Hello, world!\n"
-TRAD = "hello, world\n"
-POSIX = {"POSIXLY_CORRECT": ""}
-EILSEQ = "Invalid or incomplete multibyte or wide character"
 AMBIGUOUS = ("ostrel: option '--=x' is ambiguous; possibilities:"
              " '--greeting' '--traditional' '--help' '--version'\n")
 

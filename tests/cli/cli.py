@@ -27,7 +27,6 @@ class Case:
     stdout: str = "pipe"          # pipe | full | closed | gone | readonly
     stderr: str = "pipe"          # pipe | closed | full
     sigpipe: str = "default"      # default | ignore, for stdout "gone"
-    stdin: str = "null"
     # Nonzero: the address space is limited to what the program needs to
     # start (the runner measures it) plus this many bytes. Such cases are
     # skipped under a wrapper or a sanitizer, which need address space of
@@ -41,4 +40,9 @@ def lines(*texts):
     return "".join(t + "\n" for t in texts)
 
 
+# Texts that many cases expect.
 TRY = "Try 'ostrel --help' for more information.\n"
+HELLO = "Hello, world!\n"
+TRAD = "hello, world\n"
+POSIX = {"POSIXLY_CORRECT": ""}
+EILSEQ = "Invalid or incomplete multibyte or wide character"

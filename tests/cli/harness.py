@@ -1,9 +1,7 @@
-#!/usr/bin/env python3
-"""Runs every end-to-end case table (cases_*.py beside this file) against a
-built ostrel and prints a unified diff for each case that fails.
-
-A table may define prepare(catalogs), which is called with the program's
-catalog directory before any case runs, to make the fixtures it needs there.
+"""Runs one end-to-end case (a Case of cli.py) against a built ostrel, as a
+user would: the case's argv[0], an environment that starts empty, its
+standard streams, and if asked a limited address space. test_cases.py runs
+every case table through pytest with this.
 
 Under a wrapper (--wrapper, e.g. valgrind) the program is reached through
 links in <program's directory>/wrapped, named and placed so that the wrapper
@@ -16,12 +14,9 @@ With --sanitized (a program built with AddressSanitizer and
 UndefinedBehaviorSanitizer) the sanitizers write their reports to files of
 each case, and any report fails the case.
 """
-import argparse
-import concurrent.futures
 import dataclasses
 import difflib
 import importlib.util
-import multiprocessing
 import os
 import pathlib
 import resource
@@ -36,19 +31,18 @@ from cli import SYSTEM_LOCALES  # noqa: E402
 PAGE = 4096
 
 
-def load_cases(only):
-    cases = []
-    preparers = []
+def load_tables():
+    """Every case table beside this file: [(table name, module)], the name
+    without its "cases_" prefix. A table may define prepare(catalogs), called
+    with the program's catalog directory before any case runs, to make the
+    fixtures it needs there."""
+    tables = []
     for path in sorted(HERE.glob("cases_*.py")):
         mod_def = importlib.util.spec_from_file_location(path.stem, path)
         module = importlib.util.module_from_spec(mod_def)
         mod_def.loader.exec_module(module)
-        if hasattr(module, "prepare"):
-            preparers.append((path.stem, module.prepare))
-        for case in module.CASES:
-            if not only or any(o in case.name for o in only):
-                cases.append((path.stem, case))
-    return cases, preparers
+        tables.append((path.stem.removeprefix("cases_"), module))
+    return tables
 
 
 def as_bytes(text):
@@ -239,8 +233,6 @@ def startup_need(case, setup):
 
 
 def skip_reason(case, setup):
-    if locale_missing(case, setup.locpath):
-        return f"locale {case.locale} is missing"
     if setup.wrapper and wrapped_start(case, setup) is None:
         return f"argv[0] {case.argv0!r} cannot be kept under a wrapper"
     if case.memory_headroom and (setup.wrapper or setup.sanitized):
@@ -248,12 +240,11 @@ def skip_reason(case, setup):
     return None
 
 
-def run_case(item):
-    index, case, setup = item
+def run(case, setup, log_path=None):
+    """Runs the case as its record says: (stdout, stderr, status, log)."""
     limit = None
     if case.memory_headroom:
         limit = startup_need(case, setup) + case.memory_headroom
-    log_path = setup.logs / f"{index}.log" if setup.wrapper or setup.sanitized else None
     return execute(case, setup, limit=limit, log_path=log_path)
 
 
@@ -272,80 +263,19 @@ def shorten(data, limit=4000):
     return data[:limit // 2] + f"\n[... {len(data) - limit} bytes ...]\n".encode() + data[-limit // 2:]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--locpath", required=True)
-    parser.add_argument("--catalogs", help="the program's catalog directory, for prepare()")
-    parser.add_argument("--wrapper", default=os.environ.get("OSTREL_CLI_WRAPPER", ""),
-                        help="command to run the program under, e.g. valgrind options")
-    parser.add_argument("--sanitized", action="store_true",
-                        help="the program is built with sanitizers")
-    parser.add_argument("--jobs", type=int, default=1, help="cases to run at once")
-    parser.add_argument("only", nargs="*", help="run only cases whose name contains this")
-    args = parser.parse_args()
-
-    program = str(pathlib.Path(args.program).resolve())
-    work = pathlib.Path(program).parent / "wrapped"
-    setup = Setup(program=program, locpath=args.locpath,
-                  wrapper=args.wrapper.split() if args.wrapper else [],
-                  sanitized=args.sanitized, links=work / "bin", logs=work / "logs")
-
-    cases, preparers = load_cases(args.only)
-    for table, prepare in preparers:
-        if args.catalogs:
-            prepare(pathlib.Path(args.catalogs))
-        else:
-            print(f"NOTE {table}: no --catalogs, its fixtures are not made")
-    if setup.wrapper or setup.sanitized:
-        setup.logs.mkdir(parents=True, exist_ok=True)
-        for stale in setup.logs.iterdir():
-            stale.unlink()
-    if setup.wrapper:
-        setup.links.mkdir(parents=True, exist_ok=True)
-        make_links(cases, setup)
-
-    passed = failed = skipped = 0
-    runnable = []
-    for index, (table, case) in enumerate(cases):
-        reason = skip_reason(case, setup)
-        if reason:
-            print(f"SKIP {table}: {case.name}: {reason}")
-            skipped += 1
-        else:
-            runnable.append((index, table, case))
-
-    # Workers are processes, not threads: each child is set up between fork
-    # and exec, which is safe only in a process without other threads.
-    context = multiprocessing.get_context("fork")
-    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs),
-                                                mp_context=context) as pool:
-        results = pool.map(run_case, [(i, c, setup) for i, _, c in runnable])
-        for (index, table, case), (out, err, status, log) in zip(runnable, results):
-            title = f"{table}: {case.name}"
-            problems = []
-            if out != as_bytes(case.out):
-                problems.append(diff("stdout", shorten(as_bytes(case.out)), shorten(out)))
-            if err != as_bytes(case.err):
-                problems.append(diff("stderr", shorten(as_bytes(case.err)), shorten(err)))
-            if status != case.status:
-                problems.append(f"exit status: expected {case.status}, actual {status}\n")
-            if log and setup.sanitized:
-                problems.append("a sanitizer reported:\n")
-            if problems:
-                failed += 1
-                print(f"FAIL {title}")
-                for p in problems:
-                    sys.stdout.write(p)
-                if log:
-                    sys.stdout.write(f"{'sanitizer' if setup.sanitized else 'wrapper'} log:\n{log}")
-            else:
-                passed += 1
-            sys.stdout.flush()
-    print(f"{passed} passed, {failed} failed, {skipped} skipped")
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+def problems(case, result, setup):
+    """What differs between the case's expectations and a run's result, as
+    text for the failure report; empty when the case passes."""
+    out, err, status, log = result
+    found = []
+    if out != as_bytes(case.out):
+        found.append(diff("stdout", shorten(as_bytes(case.out)), shorten(out)))
+    if err != as_bytes(case.err):
+        found.append(diff("stderr", shorten(as_bytes(case.err)), shorten(err)))
+    if status != case.status:
+        found.append(f"exit status: expected {case.status}, actual {status}\n")
+    if log and setup.sanitized:
+        found.append("a sanitizer reported:\n")
+    if found and log:
+        found.append(f"{'sanitizer' if setup.sanitized else 'wrapper'} log:\n{log}")
+    return "".join(found)
