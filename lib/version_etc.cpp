@@ -32,58 +32,73 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
         fprintf(stream, _("Written by %s and %s.\n"), authors[0], authors[1]);
         break;
     case 3:
-        /* TRANSLATORS: The %s are the authors' names, in order. */
+        /* TRANSLATORS: The %s are the authors' names, in order, of up to 35
+           columns each (see the four-name form); break the line after a name
+           if it would pass 80 columns. */
         fprintf(stream, _("Written by %s, %s, and %s.\n"), authors[0], authors[1],
                 authors[2]);
         break;
     case 4:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
         fprintf(stream, _("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1],
                 authors[2], authors[3]);
         break;
     case 5:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
         fprintf(stream, _("Written by %s, %s, %s,\n%s, and %s.\n"), authors[0], authors[1],
                 authors[2], authors[3], authors[4]);
         break;
     case 6:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
         fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5]);
         break;
     case 7:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
         fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5], authors[6]);
         break;
     case 8:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
         fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5], authors[6],
                 authors[7]);
         break;
     case 9:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
         fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
                 authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
                 authors[6], authors[7], authors[8]);
         break;
     default:
         /* TRANSLATORS: The %s are the first nine of ten or more authors'
-           names, in order; "others" stands for the rest. Lines may be broken
-           elsewhere, for names of some 16 columns each on a screen of 80. */
+           names, in order; "others" stands for the rest. Names take up to 35
+           columns each (see the four-name form); every line must fit 80
+           columns: break the lines after any name, as many as needed. */
         fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
                 authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
                 authors[6], authors[7], authors[8]);

@@ -43,10 +43,19 @@ constexpr option longopts[] = {
     fprintf(stream, _("Usage: %s [OPTION]...\n"), program_name);
     fputs(_("Print a friendly, customizable greeting.\n"), stream);
     fputc('\n', stream);
+    /* TRANSLATORS: Keep the option names; a metavariable such as TEXT may
+       be translated. Start the description at the column of the original
+       (26 here, 17 for --help and --version). A line must fit 80 columns (a
+       wide character counts two): go on over further lines, each indented
+       to the description's column, as needed. */
     fputs(_("  -t, --traditional       use traditional greeting\n"), stream);
+    /* TRANSLATORS: See the line of --traditional. */
     fputs(_("  -g, --greeting=TEXT     use TEXT as the greeting message\n"), stream);
     fputc('\n', stream);
+    /* TRANSLATORS: See the line of --traditional; this description starts
+       at column 17. */
     fputs(_("      --help     display this help and exit\n"), stream);
+    /* TRANSLATORS: See the line of --help. */
     fputs(_("      --version  output version information and exit\n"), stream);
     emit_bug_reporting_address();
 
@@ -66,8 +75,9 @@ constexpr option longopts[] = {
     // static storage keeps it reachable to the end.
     static const char *authors[4];
     /* TRANSLATORS: This is an author's name. Transliterate it only if your
-       language uses a script other than Latin; the program then also shows
-       the name as written here. */
+       language uses a script other than Latin; the version screen then shows
+       your transliteration followed by the name as written here in
+       parentheses, 30 to 35 columns in all (see the "Written by" lines). */
     authors[0] = proper_name(N_("Orvo Tandrel"));
     /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
     authors[1] = proper_name(N_("Kes Mirrowby"));
