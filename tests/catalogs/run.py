@@ -32,6 +32,9 @@ import resource
 import subprocess
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cli"))
+import harness  # noqa: E402  the address-space search of the end-to-end cases
+
 # A UTF-8 locale whose name does not begin with "en_": the help screen then
 # shows the translation-bugs line. LANGUAGE picks the catalog.
 UTF8_LOCALE = "de_DE.UTF-8"
@@ -71,7 +74,6 @@ OPTION_LINES = [
 # A 128 KiB greeting, whose wide copy takes four times as much: the address
 # space is limited so that the program starts but the copy does not fit.
 LONG_GREETING = "a" * (128 * 1024 - 1)
-PAGE = resource.getpagesize()
 
 libc = ctypes.CDLL(None, use_errno=True)
 libc.wcswidth.restype = ctypes.c_int
@@ -103,8 +105,9 @@ class Catalog:
     the screens need it does not translate."""
 
     def __init__(self, mo_path):
-        with open(mo_path, "rb") as f:
-            self.translations = gettext.GNUTranslations(f)
+        # LOCALEDIR/LANG/LC_MESSAGES/DOMAIN.mo
+        self.translations = gettext.translation(
+            mo_path.stem, localedir=mo_path.parents[2], languages=[mo_path.parents[1].name])
         self.missing = set()
         catalog = self
 
@@ -351,16 +354,8 @@ def greeting_limit(program_dir, env, traditional):
         out, _, status = run(program_dir, ["-g", LONG_GREETING, "-t"], "pipe", env, limit)
         return status == 0 and out == traditional
 
-    low, high = PAGE, 1 << 34
-    if not starts(high):
-        return None
-    while high - low > PAGE:
-        middle = (low + high) // 2 // PAGE * PAGE
-        if starts(middle):
-            high = middle
-        else:
-            low = middle
-    return high + len(LONG_GREETING)
+    high = harness.smallest_limit(starts)
+    return None if high is None else high + len(LONG_GREETING)
 
 
 def compare(label, parts, actual_bytes, encoding):

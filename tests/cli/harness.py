@@ -208,6 +208,22 @@ def execute(case, setup, argv0=None, args=None, env=None, limit=None, log_path=N
     return out or b"", err or b"", proc.returncode, log_text
 
 
+def smallest_limit(starts):
+    """The smallest address-space limit, to a page, under which starts(limit)
+    holds, or None when it does not hold even under 16 GiB; starts must hold
+    for every limit above one for which it holds."""
+    low, high = PAGE, 1 << 34
+    if not starts(high):
+        return None
+    while high - low > PAGE:
+        middle = (low + high) // 2 // PAGE * PAGE
+        if starts(middle):
+            high = middle
+        else:
+            low = middle
+    return high
+
+
 def startup_need(case, setup):
     """The smallest address-space limit, to a page, under which the program
     starts and prints a one-byte greeting given the case's environment and,
@@ -220,15 +236,9 @@ def startup_need(case, setup):
         out, err, status, _ = execute(case, setup, args=["-g", "x"], env=env, limit=limit)
         return status == 0 and out == b"x\n" and err == b""
 
-    low, high = PAGE, 1 << 34
-    if not starts(high):
+    high = smallest_limit(starts)
+    if high is None:
         raise RuntimeError("the program does not start even with a generous address space")
-    while high - low > PAGE:
-        middle = (low + high) // 2 // PAGE * PAGE
-        if starts(middle):
-            high = middle
-        else:
-            low = middle
     return high
 
 
