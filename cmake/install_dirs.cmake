@@ -48,7 +48,47 @@ if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_LOCALEDIR}")
     endif()")
 endif()
 
-# Directories that the install step creates get these modes whatever the
-# builder's umask; files get theirs from install() itself.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Directories that the install step creates are made 755 whatever the
+# builder's umask: file(INSTALL) makes missing directories with mkdir, which
+# the umask narrows, so every install destination is registered with
+# ostrel_install_destination() and made first, before any file is installed,
+# each missing component with an explicit mode. Directories that exist
+# already are left as they are.
+set_property(GLOBAL PROPERTY OSTREL_INSTALL_DESTINATIONS)
+function(ostrel_install_destination dir)
+  set_property(GLOBAL APPEND PROPERTY OSTREL_INSTALL_DESTINATIONS "${dir}")
+endfunction()
+install(CODE "include(\"${PROJECT_BINARY_DIR}/install_directories.cmake\")")
+
+# Called once every destination is registered: writes the script that the
+# first install rule above runs.
+function(ostrel_write_install_directories)
+  get_property(destinations GLOBAL PROPERTY OSTREL_INSTALL_DESTINATIONS)
+  list(REMOVE_DUPLICATES destinations)
+  set(script "# Makes the install destinations, written by CMake.\nforeach(ostrel_dir IN ITEMS\n")
+  foreach(dir IN LISTS destinations)
+    if(IS_ABSOLUTE "${dir}")
+      string(APPEND script "    \"${dir}\"\n")
+    else()
+      string(APPEND script "    \"\${CMAKE_INSTALL_PREFIX}/${dir}\"\n")
+    endif()
+  endforeach()
+  string(APPEND script [=[
+    )
+  get_filename_component(ostrel_path "$ENV{DESTDIR}${ostrel_dir}" ABSOLUTE)
+  string(REGEX REPLACE "^/+" "" ostrel_path "${ostrel_path}")
+  string(REPLACE "/" ";" ostrel_components "${ostrel_path}")
+  set(ostrel_path "")
+  foreach(ostrel_component IN LISTS ostrel_components)
+    string(APPEND ostrel_path "/${ostrel_component}")
+    if(NOT EXISTS "${ostrel_path}")
+      file(MAKE_DIRECTORY "${ostrel_path}")
+      file(CHMOD "${ostrel_path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+           GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+  endforeach()
+endforeach()
+]=])
+  file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/install_directories.cmake"
+       CONTENT "${script}" @ONLY)
+endfunction()
