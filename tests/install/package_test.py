@@ -7,9 +7,11 @@ and nothing else, the control fields and Installed-Size, xz compression, the
 manual page and changelog compressed reproducibly, the copyright file's
 licence text, a program that looks for its catalogs where the package puts
 them, that hardening-check finds every hardening feature that Debian 12 can
-give, the -dbgsym package of its debugging information, and the tarball."""
+give, the -dbgsym package of its debugging information, and the tarball.
+Last, a package of the command renamed: every file in it takes the name."""
 import argparse
 import gzip
+import io
 import math
 import os
 import pathlib
@@ -196,8 +198,9 @@ def main():
                                       text=True, check=True).stdout
             if ".debug_info" not in sections:
                 failures.append(f"{debug} has no debugging information")
+            # The link's checksum follows the name, in any bytes.
             link = subprocess.run(["readelf", "-p", ".gnu_debuglink", program],
-                                  capture_output=True, text=True).stdout
+                                  capture_output=True).stdout.decode("ascii", "replace")
             if debug.rsplit("/", 1)[1] not in link:
                 failures.append(f"usr/bin/ostrel has no debug link to {debug}")
             for name in (program, dbg / debug):
@@ -223,6 +226,30 @@ def main():
             failures.append(f"the tarball differs from the package: missing "
                             f"{sorted(set(wanted) - set(names))}, unexpected "
                             f"{sorted(set(names) - set(wanted))}")
+
+    # Renamed, the packages take the command's name, and so does every file
+    # in them (lintian's verdict included, in tools/package).
+    renamed = work / "renamed"
+    made = build(source, renamed, 0o022, [*args.cmake_arg, "-DOSTREL_COMMAND=greet"])
+    if made.returncode != 0:
+        failures.append(f"tools/package -DOSTREL_COMMAND=greet failed:\n{made.stdout}{made.stderr}")
+    else:
+        debs = sorted(p.name for p in renamed.glob("*.deb"))
+        wanted = [f"greet-dbgsym_{VERSION}_{ARCH}.deb", f"greet_{VERSION}_{ARCH}.deb"]
+        if debs != wanted:
+            failures.append(f"renamed, tools/package made {debs} instead of {wanted}")
+        else:
+            listing = subprocess.run(["dpkg-deb", "--fsys-tarfile", renamed / wanted[1]],
+                                     capture_output=True, check=True).stdout
+            with tarfile.open(fileobj=io.BytesIO(listing)) as data:
+                names = sorted(m.name.removeprefix("./") for m in data.getmembers()
+                               if not m.isdir())
+            expected = sorted(name.replace("ostrel", "greet") for name in
+                              FILES + [CATALOG.format(lang) for lang in languages(source)])
+            if names != expected:
+                failures.append(f"renamed package contents differ: missing "
+                                f"{sorted(set(expected) - set(names))}, unexpected "
+                                f"{sorted(set(names) - set(expected))}")
 
     for failure in failures:
         print("FAIL:", failure)
