@@ -81,9 +81,11 @@ def build(source, work, umask, cmake_args):
     """Runs tools/package under umask in work; its status and output."""
     shutil.rmtree(work, ignore_errors=True)
     previous = os.umask(umask)
+    # Unset, SOURCE_DATE_EPOCH comes from the changelog.
+    env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
     try:
         return subprocess.run(["sh", source / "tools" / "package", work, *cmake_args],
-                              capture_output=True, text=True)
+                              capture_output=True, text=True, env=env)
     finally:
         os.umask(previous)
 
@@ -135,6 +137,17 @@ def main():
                                  check=True).stdout.split()
         if "data.tar.xz" not in members:
             failures.append(f"{package.name}: the data is not compressed with xz: {members}")
+
+    # No time stamp in the package is later than the changelog's date.
+    epoch = int(subprocess.run(["dpkg-parsechangelog", "-l",
+                                source / "cmake" / "debian" / "changelog", "-S", "Timestamp"],
+                               capture_output=True, text=True, check=True).stdout)
+    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True,
+                          check=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(data)) as members:
+        late = [m.name for m in members.getmembers() if m.mtime > epoch]
+    if late:
+        failures.append(f"time stamps later than the changelog's date: {late}")
 
     with tempfile.TemporaryDirectory(dir=work) as scratch:
         tree = pathlib.Path(scratch) / "deb"
@@ -203,9 +216,15 @@ def main():
                                   capture_output=True).stdout.decode("ascii", "replace")
             if debug.rsplit("/", 1)[1] not in link:
                 failures.append(f"usr/bin/ostrel has no debug link to {debug}")
-            for name in (program, dbg / debug):
-                if out.name.encode() in name.read_bytes():
-                    failures.append(f"{name.name} names the build directory {out}")
+            # The debugging information is compressed: look at it plain.
+            plain = pathlib.Path(scratch) / "plain.debug"
+            subprocess.run(["objcopy", "--decompress-debug-sections", dbg / debug, plain],
+                           check=True)
+            for name in (program, plain):
+                for place in (out.name, str(source)):
+                    if place.encode() in name.read_bytes():
+                        failures.append(f"{name.name} names the build or source directory "
+                                        f"({place})")
         dbg_control = fields_of(dbgsym)
         wanted = {"Package": "ostrel-dbgsym", "Section": "debug",
                   "Depends": f"ostrel (= {VERSION})", "Auto-Built-Package": "debug-symbols",

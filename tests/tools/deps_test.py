@@ -50,9 +50,12 @@ CASES = [
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--source", required=True, type=pathlib.Path)
+    parser.add_argument("--work", required=True, type=pathlib.Path,
+                        help="scratch directory for the stand-ins and their logs")
     args = parser.parse_args()
+    args.work.mkdir(parents=True, exist_ok=True)
     failures = []
-    with tempfile.TemporaryDirectory() as scratch:
+    with tempfile.TemporaryDirectory(dir=args.work) as scratch:
         scratch = pathlib.Path(scratch)
         bin_dir = scratch / "bin"
         bin_dir.mkdir()
