@@ -35,8 +35,10 @@ ostrel_install_dir(DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${OSTREL_COMMAND}" "
 # the same, so say so when the two differ: a packager staging a tree wants
 # DESTDIR, and anyone else a new configure.
 if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_LOCALEDIR}")
+  get_filename_component(ostrel_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
   install(CODE "
-    if(NOT CMAKE_INSTALL_PREFIX STREQUAL \"${CMAKE_INSTALL_PREFIX}\")
+    get_filename_component(ostrel_prefix \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+    if(NOT ostrel_prefix STREQUAL \"${ostrel_prefix}\")
       message(WARNING \"Installing into the prefix \${CMAKE_INSTALL_PREFIX}, but \"
         \"${OSTREL_COMMAND} was configured for the prefix ${CMAKE_INSTALL_PREFIX}: \"
         \"the installed program looks for its message catalogs in \"

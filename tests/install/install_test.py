@@ -192,7 +192,9 @@ def main():
         failures.append(f"cmake --install --prefix {moved} does not warn:\n{said}")
     if sorted(files_under(moved)) != installed:
         failures.append(f"cmake --install --prefix {moved} installed {files_under(moved)}")
-    quiet = run([args.cmake, "--install", build], env=dict(os.environ, DESTDIR=str(stage)))
+    # The configured prefix, however spelt, is no cause for the warning.
+    quiet = run([args.cmake, "--install", build, "--prefix", f"{prefix}/"],
+                env=dict(os.environ, DESTDIR=str(stage)))
     if re.search("Warning", quiet.stdout + quiet.stderr):
         failures.append(f"a DESTDIR install under the configured prefix warns:\n"
                         f"{quiet.stdout}{quiet.stderr}")
