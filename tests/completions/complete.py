@@ -2,9 +2,11 @@
 """Runs a shell's completion of the command in that shell itself, one case
 per line of the table below: bash through the function that the completion
 registers, zsh through its completion system in a pseudo-terminal (the zpty
-module), fish through "complete -C".  A shell that is not installed is a
+module), fish through "complete -C"; zsh and fish find the file by the
+command's name in its directory, as they find an installed one.  A shell that is not installed is a
 failure: tools/deps installs all three."""
 import argparse
+import os
 import pathlib
 import shutil
 import subprocess
@@ -52,7 +54,7 @@ CASES = [
 ]
 
 
-def offers(shell, completion, command, lines):
+def offers(shell, completion, command, program, lines):
     """The words offered for each line, as one set per line."""
     if shell == "bash":
         argv = ["bash", "--norc", "--noprofile", HERE / "bash_complete.bash",
@@ -60,12 +62,16 @@ def offers(shell, completion, command, lines):
     elif shell == "zsh":
         argv = ["zsh", "-f", HERE / "zsh_complete.zsh", completion.parent, *lines]
     else:
-        script = ('source $argv[1]; for line in $argv[2..-1]; echo "<case>"; '
+        # Found as fish finds it: by the command's name in its directory,
+        # once the command is on the PATH.
+        script = ('set -p fish_complete_path (dirname $argv[1]); '
+                  'for line in $argv[2..-1]; echo "<case>"; '
                   'complete -C $line | string replace -r "\\t.*" "" '
                   '| string replace -r "^" "<hit>"; end; true')
         argv = ["fish", "--no-config", "-c", script, completion, *lines]
+    env = dict(os.environ, PATH=f"{program.parent}:{os.environ.get('PATH', '/usr/bin:/bin')}")
     run = subprocess.run(argv, capture_output=True, text=True, timeout=120,
-                         stdin=subprocess.DEVNULL)
+                         stdin=subprocess.DEVNULL, env=env)
     if run.returncode != 0:
         sys.exit(f"{shell} failed ({run.returncode}):\n{run.stdout}{run.stderr}")
     answers = []
@@ -86,15 +92,20 @@ def main():
     parser.add_argument("--completion", required=True, type=pathlib.Path,
                         help="the completion file, under the name its shell looks for")
     parser.add_argument("--command", required=True)
+    parser.add_argument("--program", required=True, type=pathlib.Path,
+                        help="the built program, named as the command, put on the PATH")
     args = parser.parse_args()
+    if args.program.name != args.command:
+        sys.exit(f"the program {args.program} is not named {args.command}")
     if shutil.which(args.shell) is None:
         print(f"FAIL: {args.shell} is not installed (tools/deps installs it)")
         return 1
 
     lines = [line.format(args.command) for line, _ in CASES]
     failures = 0
-    for (line, expected), offered in zip(CASES, offers(args.shell, args.completion.resolve(),
-                                                       args.command, lines)):
+    answers = offers(args.shell, args.completion.resolve(), args.command,
+                     args.program.resolve(), lines)
+    for (line, expected), offered in zip(CASES, answers):
         if isinstance(expected, dict):
             expected = expected[args.shell]
         if offered != expected:

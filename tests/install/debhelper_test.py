@@ -166,7 +166,8 @@ def main():
     for shell, name in COMPLETIONS.items():
         completed = subprocess.run(
             [sys.executable, source / "tests" / "completions" / "complete.py",
-             "--shell", shell, "--completion", stage / name, "--command", COMMAND],
+             "--shell", shell, "--completion", stage / name, "--command", COMMAND,
+             "--program", stage / PROGRAM],
             capture_output=True, text=True)
         if completed.returncode != 0:
             failures.append(f"{shell} does not complete {COMMAND}:\n{completed.stdout}"
