@@ -25,50 +25,50 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
         break;
     case 1:
         /* TRANSLATORS: %s is the author's name. */
-        fprintf(stream, _("Written by %s.\n"), authors[0]);
+        fprintf(stream, F_("Written by %s.\n"), authors[0]);
         break;
     case 2:
         /* TRANSLATORS: The %s are the authors' names, in order. */
-        fprintf(stream, _("Written by %s and %s.\n"), authors[0], authors[1]);
+        fprintf(stream, F_("Written by %s and %s.\n"), authors[0], authors[1]);
         break;
     case 3:
         /* TRANSLATORS: The %s are the authors' names, in order. */
-        fprintf(stream, _("Written by %s, %s, and %s.\n"), authors[0], authors[1],
+        fprintf(stream, F_("Written by %s, %s, and %s.\n"), authors[0], authors[1],
                 authors[2]);
         break;
     case 4:
         /* TRANSLATORS: The %s are the authors' names, in order. Lines may
            be broken elsewhere, for names of some 16 columns each on a
            screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1],
+        fprintf(stream, F_("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1],
                 authors[2], authors[3]);
         break;
     case 5:
         /* TRANSLATORS: The %s are the authors' names, in order. Lines may
            be broken elsewhere, for names of some 16 columns each on a
            screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, and %s.\n"), authors[0], authors[1],
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, and %s.\n"), authors[0], authors[1],
                 authors[2], authors[3], authors[4]);
         break;
     case 6:
         /* TRANSLATORS: The %s are the authors' names, in order. Lines may
            be broken elsewhere, for names of some 16 columns each on a
            screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0],
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5]);
         break;
     case 7:
         /* TRANSLATORS: The %s are the authors' names, in order. Lines may
            be broken elsewhere, for names of some 16 columns each on a
            screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0],
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5], authors[6]);
         break;
     case 8:
         /* TRANSLATORS: The %s are the authors' names, in order. Lines may
            be broken elsewhere, for names of some 16 columns each on a
            screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5], authors[6],
                 authors[7]);
         break;
@@ -76,7 +76,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
         /* TRANSLATORS: The %s are the authors' names, in order. Lines may
            be broken elsewhere, for names of some 16 columns each on a
            screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
                 authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
                 authors[6], authors[7], authors[8]);
         break;
@@ -84,7 +84,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
         /* TRANSLATORS: The %s are the first nine of ten or more authors'
            names, in order; "others" stands for the rest. Lines may be broken
            elsewhere, for names of some 16 columns each on a screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
                 authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
                 authors[6], authors[7], authors[8]);
         break;
@@ -110,7 +110,7 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
 
     /* TRANSLATORS: %s is the web address of the licence's text. */
     fprintf(stream,
-            _("Licensed under the MIT License <%s>.\n"
+            F_("Licensed under the MIT License <%s>.\n"
               "You are free to use, change and share this program.\n"
               "It comes with no warranty of any kind.\n"),
             LICENSE_URL);
@@ -157,10 +157,10 @@ void emit_bug_reporting_address()
 {
     putchar('\n');
     /* TRANSLATORS: %s is the e-mail address for bug reports. */
-    printf(_("Report bugs to: %s\n"), PACKAGE_BUGREPORT);
+    printf(F_("Report bugs to: %s\n"), PACKAGE_BUGREPORT);
     /* TRANSLATORS: The first %s is the package's name, the second the web
        address of its home page. */
-    printf(_("%s home page: <%s>\n"), PACKAGE_NAME, PACKAGE_URL);
+    printf(F_("%s home page: <%s>\n"), PACKAGE_NAME, PACKAGE_URL);
     /* TRANSLATORS: %s is a web address. */
-    printf(_("General help using Quorvin software: <%s>\n"), GENERAL_HELP_URL);
+    printf(F_("General help using Quorvin software: <%s>\n"), GENERAL_HELP_URL);
 }

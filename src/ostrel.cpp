@@ -40,7 +40,7 @@ constexpr option longopts[] = {
     // so the name stays valid.
     const char *lc_messages = setlocale(LC_MESSAGES, nullptr);
 
-    fprintf(stream, _("Usage: %s [OPTION]...\n"), program_name);
+    fprintf(stream, F_("Usage: %s [OPTION]...\n"), program_name);
     fputs(_("Print a friendly, customizable greeting.\n"), stream);
     fputc('\n', stream);
     fputs(_("  -t, --traditional       use traditional greeting\n"), stream);
@@ -54,7 +54,7 @@ constexpr option longopts[] = {
     // from the build setting, so the catalog template adds it from the same
     // setting rather than finding it here.
     if (lc_messages != nullptr && strncmp(lc_messages, "en_", 3) != 0) {
-        fprintf(stream, translate("Report %s translation bugs to <" TRANSLATION_TEAMS_URL ">\n"),
+        fprintf(stream, translate_format("Report %s translation bugs to <" TRANSLATION_TEAMS_URL ">\n"),
                 PACKAGE_NAME);
     }
     exit(stream == stderr ? EXIT_FAILURE : EXIT_SUCCESS);
@@ -85,7 +85,7 @@ constexpr option longopts[] = {
     if (argv[rpl_optind] != nullptr) {
         error(0, 0, "%s: %s", _("extra operand"), argv[rpl_optind]);
     }
-    fprintf(stderr, _("Try '%s --help' for more information.\n"), program_name);
+    fprintf(stderr, F_("Try '%s --help' for more information.\n"), program_name);
     exit(EXIT_FAILURE);
 }
 
@@ -101,7 +101,7 @@ constexpr option longopts[] = {
     mbstate_t state{};
     if (mbsrtowcs(buffer, &greeting, n, &state) == static_cast<size_t>(-1)) {
         const int saved_errno = errno;
-        error(EXIT_FAILURE, saved_errno, _("conversion to a multibyte string failed"));
+        error(EXIT_FAILURE, saved_errno, F_("conversion to a multibyte string failed"));
     }
     wprintf(L"%ls\n", buffer);
     free(buffer);
