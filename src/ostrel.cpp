@@ -103,6 +103,13 @@ constexpr option longopts[] = {
         const int saved_errno = errno;
         error(EXIT_FAILURE, saved_errno, F_("conversion to a multibyte string failed"));
     }
+    // When the C library cannot allocate the stream's byte buffer in the
+    // middle of wide output, it frees a block twice and aborts; a buffer of
+    // the program's own leaves it nothing to allocate there but the wide
+    // buffer, whose failure it survives. The greeting is one line followed
+    // by exit, so full buffering shows the same on a terminal.
+    static char stdout_buffer[BUFSIZ];
+    setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     wprintf(L"%ls\n", buffer);
     free(buffer);
     exit(EXIT_SUCCESS);

@@ -243,13 +243,31 @@ def skip_reason(case, setup):
         return f"locale {case.locale} is missing"
     if setup.wrapper and wrapped_start(case, setup) is None:
         return f"argv[0] {case.argv0!r} cannot be kept under a wrapper"
-    if case.memory_headroom and (setup.wrapper or setup.sanitized):
+    if (case.memory_headroom or case.memory_sweep) and (setup.wrapper or setup.sanitized):
         return "an address-space limit means nothing under a wrapper or a sanitizer"
     return None
 
 
+def sweep_memory(case, setup):
+    """Runs the case under each limit of its sweep; returns the first result
+    that is neither the expected one nor an alternative, else the result
+    under the highest limit."""
+    need = startup_need(case, setup)
+    accepted = [(as_bytes(case.out), as_bytes(case.err), case.status)]
+    accepted += [(as_bytes(o), as_bytes(e), s) for o, e, s in case.alternatives]
+    result = None
+    for limit in range(need, need + case.memory_sweep + 1, PAGE):
+        result = execute(case, setup, limit=limit)
+        if result[:3] not in accepted:
+            return result[:3] + (f"under an address-space limit of {limit} bytes"
+                                 f" ({limit - need} above the start-up need)\n",)
+    return result
+
+
 def run_case(item):
     index, case, setup = item
+    if case.memory_sweep:
+        return sweep_memory(case, setup)
     limit = None
     if case.memory_headroom:
         limit = startup_need(case, setup) + case.memory_headroom
@@ -338,7 +356,9 @@ def main():
                 print(f"FAIL {title}")
                 for p in problems:
                     sys.stdout.write(p)
-                if log:
+                if log and case.memory_sweep:
+                    sys.stdout.write(log)
+                elif log:
                     sys.stdout.write(f"{'sanitizer' if setup.sanitized else 'wrapper'} log:\n{log}")
             else:
                 passed += 1
