@@ -98,9 +98,14 @@ constexpr option longopts[] = {
     const size_t n = strlen(greeting) + 1;
     auto *buffer = static_cast<wchar_t *>(xmalloc(n * sizeof(wchar_t)));
 
+    // The conversion has reached the terminating NUL, and stored it, only
+    // when it sets the source pointer to null. In GB18030 the C library
+    // takes a character cut short by the NUL (90 30) as the end of the text
+    // without storing the NUL or failing: that text is invalid too.
     mbstate_t state{};
-    if (mbsrtowcs(buffer, &greeting, n, &state) == static_cast<size_t>(-1)) {
-        const int saved_errno = errno;
+    const size_t converted = mbsrtowcs(buffer, &greeting, n, &state);
+    if (converted == static_cast<size_t>(-1) || greeting != nullptr) {
+        const int saved_errno = converted == static_cast<size_t>(-1) ? errno : EILSEQ;
         error(EXIT_FAILURE, saved_errno, F_("conversion to a multibyte string failed"));
     }
     // When the C library cannot allocate the stream's byte buffer in the
