@@ -44,7 +44,7 @@ int missing_short_argument(char **argv, const char *optstring, int code, scanner
                            bool print_errors)
 {
     if (print_errors) {
-        fprintf(stderr, _("%s: option requires an argument -- '%c'\n"), argv[0], code);
+        fprintf(stderr, F_("%s: option requires an argument -- '%c'\n"), argv[0], code);
     }
     d->optopt = code;
     return missing_argument_result(optstring);
@@ -158,11 +158,11 @@ int process_long_option(int argc, char **argv, const char *optstring, const opti
         if (ambig.marks != nullptr || ambig_fallback) {
             if (print_errors) {
                 if (ambig_fallback) {
-                    fprintf(stderr, _("%s: option '%s%s' is ambiguous\n"), argv[0], prefix, text);
+                    fprintf(stderr, F_("%s: option '%s%s' is ambiguous\n"), argv[0], prefix, text);
                 } else {
                     // One lock around the pieces keeps the listing on one line.
                     flockfile(stderr);
-                    fprintf(stderr, _("%s: option '%s%s' is ambiguous; possibilities:"), argv[0],
+                    fprintf(stderr, F_("%s: option '%s%s' is ambiguous; possibilities:"), argv[0],
                             prefix, text);
                     for (int i = 0; i < n_options; i++) {
                         if (ambig.marks[i] != 0) {
@@ -185,7 +185,7 @@ int process_long_option(int argc, char **argv, const char *optstring, const opti
             return -1;
         }
         if (print_errors) {
-            fprintf(stderr, _("%s: unrecognized option '%s%s'\n"), argv[0], prefix, text);
+            fprintf(stderr, F_("%s: unrecognized option '%s%s'\n"), argv[0], prefix, text);
         }
         d->scan_pos = nullptr;
         d->optind++;
@@ -198,7 +198,7 @@ int process_long_option(int argc, char **argv, const char *optstring, const opti
     if (*name_end == '=') {
         if (pfound->has_arg == no_argument) {
             if (print_errors) {
-                fprintf(stderr, _("%s: option '%s%s' doesn't allow an argument\n"), argv[0],
+                fprintf(stderr, F_("%s: option '%s%s' doesn't allow an argument\n"), argv[0],
                         prefix, pfound->name);
             }
             d->optopt = pfound->val;
@@ -208,7 +208,7 @@ int process_long_option(int argc, char **argv, const char *optstring, const opti
     } else if (pfound->has_arg == required_argument) {
         if (d->optind >= argc) {
             if (print_errors) {
-                fprintf(stderr, _("%s: option '%s%s' requires an argument\n"), argv[0], prefix,
+                fprintf(stderr, F_("%s: option '%s%s' requires an argument\n"), argv[0], prefix,
                         pfound->name);
             }
             d->optopt = pfound->val;
@@ -267,7 +267,7 @@ int process_short_option(int argc, char **argv, const char *optstring, const opt
 
     if (temp == nullptr || c == ':' || c == ';') {
         if (print_errors) {
-            fprintf(stderr, _("%s: invalid option -- '%c'\n"), argv[0], code);
+            fprintf(stderr, F_("%s: invalid option -- '%c'\n"), argv[0], code);
         }
         d->optopt = code;
         return '?';

@@ -25,17 +25,17 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
         break;
     case 1:
         /* TRANSLATORS: %s is the author's name. */
-        fprintf(stream, _("Written by %s.\n"), authors[0]);
+        fprintf(stream, F_("Written by %s.\n"), authors[0]);
         break;
     case 2:
         /* TRANSLATORS: The %s are the authors' names, in order. */
-        fprintf(stream, _("Written by %s and %s.\n"), authors[0], authors[1]);
+        fprintf(stream, F_("Written by %s and %s.\n"), authors[0], authors[1]);
         break;
     case 3:
         /* TRANSLATORS: The %s are the authors' names, in order, of up to 35
            columns each (see the four-name form); break the line after a name
            if it would pass 80 columns. */
-        fprintf(stream, _("Written by %s, %s, and %s.\n"), authors[0], authors[1],
+        fprintf(stream, F_("Written by %s, %s, and %s.\n"), authors[0], authors[1],
                 authors[2]);
         break;
     case 4:
@@ -44,7 +44,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, _("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1],
+        fprintf(stream, F_("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1],
                 authors[2], authors[3]);
         break;
     case 5:
@@ -53,7 +53,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, and %s.\n"), authors[0], authors[1],
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, and %s.\n"), authors[0], authors[1],
                 authors[2], authors[3], authors[4]);
         break;
     case 6:
@@ -62,7 +62,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0],
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5]);
         break;
     case 7:
@@ -71,7 +71,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0],
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5], authors[6]);
         break;
     case 8:
@@ -80,7 +80,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5], authors[6],
                 authors[7]);
         break;
@@ -90,7 +90,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
                 authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
                 authors[6], authors[7], authors[8]);
         break;
@@ -99,7 +99,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            names, in order; "others" stands for the rest. Names take up to 35
            columns each (see the four-name form); every line must fit 80
            columns: break the lines after any name, as many as needed. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
                 authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
                 authors[6], authors[7], authors[8]);
         break;
@@ -125,7 +125,7 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
 
     /* TRANSLATORS: %s is the web address of the licence's text. */
     fprintf(stream,
-            _("Licensed under the MIT License <%s>.\n"
+            F_("Licensed under the MIT License <%s>.\n"
               "You are free to use, change and share this program.\n"
               "It comes with no warranty of any kind.\n"),
             LICENSE_URL);
@@ -172,10 +172,10 @@ void emit_bug_reporting_address()
 {
     putchar('\n');
     /* TRANSLATORS: %s is the e-mail address for bug reports. */
-    printf(_("Report bugs to: %s\n"), PACKAGE_BUGREPORT);
+    printf(F_("Report bugs to: %s\n"), PACKAGE_BUGREPORT);
     /* TRANSLATORS: The first %s is the package's name, the second the web
        address of its home page. */
-    printf(_("%s home page: <%s>\n"), PACKAGE_NAME, PACKAGE_URL);
+    printf(F_("%s home page: <%s>\n"), PACKAGE_NAME, PACKAGE_URL);
     /* TRANSLATORS: %s is a web address. */
-    printf(_("General help using Quorvin software: <%s>\n"), GENERAL_HELP_URL);
+    printf(F_("General help using Quorvin software: <%s>\n"), GENERAL_HELP_URL);
 }

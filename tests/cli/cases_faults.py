@@ -167,6 +167,15 @@ CASES = [
     Case("128 KiB greeting with room for its wide copy", ["-g", "a" * LONGEST],
          memory_headroom=8 * 1024 * 1024, out="a" * LONGEST + "\n"),
 
+    # Memory running out anywhere while a 20,000-byte greeting is converted
+    # and printed, a page at a time: the diagnostic or the whole greeting.
+    # Once, the C library's wide output aborted when it could not allocate
+    # the stream's buffer.
+    *[Case(f"20,000-byte greeting under every limit, {locale}", ["-g", "a" * 20000],
+           locale=locale, memory_sweep=256 * 1024, out="a" * 20000 + "\n",
+           alternatives=[("", "ostrel: memory exhausted\n", 1)])
+      for locale in ("C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8")],
+
     # Argument vectors of 100,000 elements.
     Case("100,000 elements: options and operands interleaved",
          ["-t", "a", "-gX", "--tr", "b"] * (N // 5),

@@ -1,9 +1,6 @@
 """The greeting, its options, operands, rejected options, the program name,
 and lost output."""
-from cli import Case, EILSEQ, HELLO, POSIX, TRAD, TRY
-
-AMBIGUOUS = ("ostrel: option '--=x' is ambiguous; possibilities:"
-             " '--greeting' '--traditional' '--help' '--version'\n")
+from cli import Case, AMBIGUOUS, EILSEQ, HELLO, POSIX, TRAD, TRY
 
 CASES = [
     # The greeting and how it is chosen.

@@ -32,6 +32,13 @@ class Case:
     # skipped under a wrapper or a sanitizer, which need address space of
     # their own.
     memory_headroom: int = 0
+    # Nonzero: the case runs once under every limit from what start-up needs
+    # up to that plus this many bytes, a page apart, and each run must give
+    # the expected result or one of the alternatives (out, err, status); the
+    # run under the highest limit must give the expected one. Skipped like
+    # memory_headroom.
+    memory_sweep: int = 0
+    alternatives: list = field(default_factory=list)
     timeout: int = 120            # seconds, ten times that under a wrapper
 
 
@@ -46,3 +53,5 @@ HELLO = "Hello, world!\n"
 TRAD = "hello, world\n"
 POSIX = {"POSIXLY_CORRECT": ""}
 EILSEQ = "Invalid or incomplete multibyte or wide character"
+AMBIGUOUS = ("ostrel: option '--=x' is ambiguous; possibilities:"
+             " '--greeting' '--traditional' '--help' '--version'\n")

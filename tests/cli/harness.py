@@ -245,13 +245,31 @@ def startup_need(case, setup):
 def skip_reason(case, setup):
     if setup.wrapper and wrapped_start(case, setup) is None:
         return f"argv[0] {case.argv0!r} cannot be kept under a wrapper"
-    if case.memory_headroom and (setup.wrapper or setup.sanitized):
+    if (case.memory_headroom or case.memory_sweep) and (setup.wrapper or setup.sanitized):
         return "an address-space limit means nothing under a wrapper or a sanitizer"
     return None
 
 
+def sweep_memory(case, setup):
+    """Runs the case under each limit of its sweep; returns the first result
+    that is neither the expected one nor an alternative, else the result
+    under the highest limit."""
+    need = startup_need(case, setup)
+    accepted = [(as_bytes(case.out), as_bytes(case.err), case.status)]
+    accepted += [(as_bytes(o), as_bytes(e), s) for o, e, s in case.alternatives]
+    result = None
+    for limit in range(need, need + case.memory_sweep + 1, PAGE):
+        result = execute(case, setup, limit=limit)
+        if result[:3] not in accepted:
+            return result[:3] + (f"under an address-space limit of {limit} bytes"
+                                 f" ({limit - need} above the start-up need)\n",)
+    return result
+
+
 def run(case, setup, log_path=None):
     """Runs the case as its record says: (stdout, stderr, status, log)."""
+    if case.memory_sweep:
+        return sweep_memory(case, setup)
     limit = None
     if case.memory_headroom:
         limit = startup_need(case, setup) + case.memory_headroom
@@ -286,6 +304,8 @@ def problems(case, result, setup):
         found.append(f"exit status: expected {case.status}, actual {status}\n")
     if log and setup.sanitized:
         found.append("a sanitizer reported:\n")
-    if found and log:
+    if found and log and case.memory_sweep:
+        found.append(log)
+    elif found and log:
         found.append(f"{'sanitizer' if setup.sanitized else 'wrapper'} log:\n{log}")
     return "".join(found)
