@@ -27,14 +27,21 @@ inline bool bench_locale(benchmark::State &state, const char *name)
 }
 
 // Registers the case fn(state, args...) as name/SIZE for the sizes from 1 KiB
-// to 16 MiB, each four times the last, that --max_size allows.
+// to largest, each four times the last, that --max_size allows.
+template <typename Fn, typename... Args>
+void bench_register_sizes_up_to(size_t largest, const std::string &name, Fn fn, Args... args)
+{
+    auto *b = benchmark::RegisterBenchmark(name.c_str(), fn, args...);
+    for (size_t size = 1024; size <= largest && size <= bench_max_size; size *= 4) {
+        b->Arg(static_cast<int64_t>(size));
+    }
+}
+
+// The same for the sizes up to 16 MiB.
 template <typename Fn, typename... Args>
 void bench_register_sizes(const std::string &name, Fn fn, Args... args)
 {
-    auto *b = benchmark::RegisterBenchmark(name.c_str(), fn, args...);
-    for (size_t size = 1024; size <= 16 * 1024 * 1024 && size <= bench_max_size; size *= 4) {
-        b->Arg(static_cast<int64_t>(size));
-    }
+    bench_register_sizes_up_to(16 * 1024 * 1024, name, fn, args...);
 }
 
 // Counters of a case that handles count units (bytes, characters, elements)

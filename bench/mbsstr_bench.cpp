@@ -1,17 +1,29 @@
-// mbsstr on the searches the version screen makes, and on inputs built to
-// defeat a simple search: a haystack of letters a ending in one b, and a
-// needle of k letters a and one b, which matches k letters at every position
-// before failing. Once the simple search has done enough work the call goes
-// over to the linear search, so the time per byte must not grow with the
-// haystack. The platform's strstr runs beside it on the same bytes.
+// mbsstr on the searches the version screen makes, on text, and on inputs
+// built to defeat a simple search. The platform's strstr runs beside it on
+// the same bytes.
+//
+// Text: English words, or German, Russian and Japanese ones in UTF-8, with
+// the needle, a phrase of the same kind, once at the very end; the search
+// reads the whole haystack.
+//
+// Adversarial: a haystack of letters a ending in one b, and a needle of k
+// letters a and one b, which matches k letters at every position before
+// failing; k is 64 or half the haystack. A variant ends both in an invalid
+// byte before the b, which in UTF-8 keeps the search by characters, with its
+// table of a record per needle character: half the haystack makes that
+// table larger than any the allocator keeps. The time per byte must not grow
+// with the haystack.
 #include <string.h>
 
+#include <random>
 #include <string>
 
 #include "bench_main.h"
 #include "mbsstr.h"
 
 namespace {
+
+constexpr size_t largest = size_t{64} << 20;
 
 struct name_search {
     const char *haystack;
@@ -45,18 +57,62 @@ void names(benchmark::State &state, const char *locale)
     state.counters["ns_per_search"] = bench_ns_per(state, std::size(name_searches));
 }
 
-// needle_size 0 stands for half the haystack.
-struct adversarial {
+enum class input_kind { english, multilingual, k64, khalf, khalf_invalid };
+
+const char *const english_words[] = {
+    "the", "greeting", "is", "printed", "on", "standard", "output", "and", "every",
+    "message", "goes", "through", "catalog", "of", "its", "language", "a", "friendly",
+    "world", "hello", "program", "small", "exact", "with", "options", "operands",
+};
+
+const char *const multilingual_words[] = {
+    "Gr\xc3\xbc\xc3\x9f" "e", "Stra\xc3\x9f" "e", "f\xc3\xbcr", "\xc3\xbc" "ber", "sch\xc3\xb6n",
+    "Welt", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "\xd0\xbc\xd0\xb8\xd1\x80",
+    "\xd1\x81\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xbe", "\xd0\xb4\xd0\xbe\xd0\xb1\xd1\x80\xd1\x8b\xd0\xb9",
+    "\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf",
+    "\xe4\xb8\x96\xe7\x95\x8c", "\xe6\x8c\xa8\xe6\x8b\xb6", "\xe8\xa8\x80\xe8\x91\x89",
+};
+
+// Words picked at random, with the needle once at the end.
+std::string text(const char *const *words, size_t n_words, size_t size, const std::string &needle)
+{
+    std::mt19937 random(12345);
+    std::string s;
+    s.reserve(size);
+    while (s.size() + needle.size() + 16 < size) {
+        s += words[random() % n_words];
+        s += random() % 8 == 0 ? ". " : " ";
+    }
+    s.resize(size - needle.size(), ' ');
+    return s + needle;
+}
+
+struct search_input {
     std::string haystack;
     std::string needle;
 
-    adversarial(size_t size, size_t needle_size)
+    search_input(input_kind kind, size_t size)
     {
-        const size_t k = needle_size != 0 ? needle_size : size / 2;
-        haystack.assign(size - 1, 'a');
-        haystack += 'b';
+        switch (kind) {
+        case input_kind::english:
+            needle = "friendly greeting of Quorvin";
+            haystack = text(english_words, std::size(english_words), size, needle);
+            return;
+        case input_kind::multilingual:
+            needle = "sch\xc3\xb6ne \xd0\x9c\xd0\xb8\xd1\x80 \xe4\xb8\x96\xe7\x95\x8c!";
+            haystack = text(multilingual_words, std::size(multilingual_words), size, needle);
+            return;
+        case input_kind::k64:
+        case input_kind::khalf:
+        case input_kind::khalf_invalid:
+            break;
+        }
+        const size_t k = kind == input_kind::k64 ? 64 : size / 2;
+        const std::string tail = kind == input_kind::khalf_invalid ? "\xff" "b" : "b";
+        haystack.assign(size - tail.size(), 'a');
+        haystack += tail;
         needle.assign(k, 'a');
-        needle += 'b';
+        needle += tail;
     }
 };
 
@@ -66,16 +122,18 @@ void set_rates(benchmark::State &state, size_t bytes)
     state.counters["ns_per_byte"] = bench_ns_per(state, bytes);
 }
 
-void search_mbsstr(benchmark::State &state, const char *locale, size_t needle_size)
+void search_mbsstr(benchmark::State &state, const char *locale, input_kind kind)
 {
     if (!bench_locale(state, locale)) {
         return;
     }
-    const adversarial input(static_cast<size_t>(state.range(0)), needle_size);
+    const search_input input(kind, static_cast<size_t>(state.range(0)));
+    const char *const expected = input.haystack.c_str() + input.haystack.size() -
+                                 input.needle.size();
     for (auto _ : state) {
         const char *found = mbsstr(input.haystack.c_str(), input.needle.c_str());
         benchmark::DoNotOptimize(found);
-        if (found == nullptr) {
+        if (found != expected) {
             state.SkipWithError("the occurrence at the end was not found");
             break;
         }
@@ -83,9 +141,9 @@ void search_mbsstr(benchmark::State &state, const char *locale, size_t needle_si
     set_rates(state, input.haystack.size());
 }
 
-void search_strstr(benchmark::State &state, size_t needle_size)
+void search_strstr(benchmark::State &state, input_kind kind)
 {
-    const adversarial input(static_cast<size_t>(state.range(0)), needle_size);
+    const search_input input(kind, static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         const char *found = strstr(input.haystack.c_str(), input.needle.c_str());
         benchmark::DoNotOptimize(found);
@@ -97,13 +155,21 @@ void register_cases()
 {
     benchmark::RegisterBenchmark("mbsstr/names/C", names, "C");
     benchmark::RegisterBenchmark("mbsstr/names/C.UTF-8", names, "C.UTF-8");
-    // A needle of 64 letters a, and one of half the haystack: with the first
-    // a simple search is linear but slow, with the second quadratic.
-    for (size_t k : {size_t{64}, size_t{0}}) {
-        const std::string family = k != 0 ? "k64" : "khalf";
-        bench_register_sizes("mbsstr/" + family + "/C", search_mbsstr, "C", k);
-        bench_register_sizes("mbsstr/" + family + "/C.UTF-8", search_mbsstr, "C.UTF-8", k);
-        bench_register_sizes("strstr/" + family, search_strstr, k);
+    const std::pair<const char *, input_kind> kinds[] = {
+        {"english", input_kind::english},
+        {"multilingual", input_kind::multilingual},
+        {"k64", input_kind::k64},
+        {"khalf", input_kind::khalf},
+        {"khalf_invalid", input_kind::khalf_invalid},
+    };
+    for (const auto &[family, kind] : kinds) {
+        const std::string f = family;
+        if (kind != input_kind::multilingual && kind != input_kind::khalf_invalid) {
+            bench_register_sizes_up_to(largest, "mbsstr/" + f + "/C", search_mbsstr, "C", kind);
+        }
+        bench_register_sizes_up_to(largest, "mbsstr/" + f + "/C.UTF-8", search_mbsstr,
+                                   "C.UTF-8", kind);
+        bench_register_sizes_up_to(largest, "strstr/" + f, search_strstr, kind);
     }
 }
 

@@ -1,8 +1,15 @@
-// The option scanner over argument vectors of 10, 1,000 and 100,000 elements:
-// options only, operands only, and options alternating with operands, where
-// permutation moves the most pointers. Each iteration restores the vector
-// that the previous scan reordered (a copy of its pointers, counted in the
-// time) and scans it to the end with a fresh state record.
+// The option scanner over argument vectors of 10 to 1,000,000 elements, in
+// five patterns (options only, operands only, options alternating with
+// operands, all operands before all options, and the reverse) and three ways
+// of scanning (permuting with long options, permuting in long-only mode, and
+// operands handed back in place). Each iteration restores the vector that the
+// previous scan reordered (a copy of its pointers, counted in the time) and
+// scans it to the end with a fresh state record.
+//
+// Beside the scanner, the tests' reference scanner, which moves the whole
+// block of skipped operands behind every option that follows them, as the
+// scanner once did: quadratic where options follow operands, so it runs only
+// up to 100,000 elements there.
 #include <stdlib.h>
 
 #include <string>
@@ -10,6 +17,7 @@
 
 #include "bench_main.h"
 #include "optscan.h"
+#include "optscan_reference.h"
 
 namespace {
 
@@ -24,24 +32,39 @@ constexpr option longopts[] = {
 // Short, clustered-argument, long, abbreviated and long-with-argument forms.
 const char *const option_forms[] = {"-t", "-gHi", "--traditional", "--trad", "--greeting=Hi"};
 
-enum class mix { options, operands, alternating };
+enum class mix { options, operands, alternating, operands_first, options_first };
+enum class mode { permute, long_only, in_place };
 
-std::vector<std::string> make_elements(mix kind, size_t n)
+bool is_operand_at(mix kind, size_t i, size_t n)
 {
-    std::vector<std::string> elements;
-    elements.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const bool operand = kind == mix::operands || (kind == mix::alternating && i % 2 == 1);
-        elements.emplace_back(operand ? "file" : option_forms[i % std::size(option_forms)]);
+    switch (kind) {
+    case mix::options:
+        return false;
+    case mix::operands:
+        return true;
+    case mix::alternating:
+        return i % 2 == 1;
+    case mix::operands_first:
+        return i < n / 2;
+    case mix::options_first:
+        return i >= n / 2;
     }
-    return elements;
+    return false;
 }
 
-void scan(benchmark::State &state, mix kind)
+enum class scanner { own, reference };
+
+void scan(benchmark::State &state, mix kind, mode how, scanner by)
 {
     unsetenv("POSIXLY_CORRECT");
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<std::string> elements = make_elements(kind, n);
+    std::vector<std::string> elements;
+    size_t operands = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const bool operand = is_operand_at(kind, i, n);
+        operands += operand ? 1 : 0;
+        elements.emplace_back(operand ? "file" : option_forms[i % std::size(option_forms)]);
+    }
     std::string argv0 = "ostrel";
     std::vector<char *> pristine{argv0.data()};
     for (auto &e : elements) {
@@ -50,16 +73,30 @@ void scan(benchmark::State &state, mix kind)
     pristine.push_back(nullptr);
     std::vector<char *> argv(pristine);
     const int argc = static_cast<int>(n + 1);
+    const char *const options = how == mode::in_place ? "-g:t" : "g:t";
+    const int expected = how == mode::in_place ? argc : argc - static_cast<int>(operands);
 
     for (auto _ : state) {
         std::copy(pristine.begin(), pristine.end(), argv.begin());
         scanner_state d;
         int c;
-        while ((c = _getopt_long_r(argc, argv.data(), "g:t", longopts, nullptr, &d)) != -1) {
-            benchmark::DoNotOptimize(c);
+        if (by == scanner::reference) {
+            while ((c = reference_getopt_internal_r(argc, argv.data(), options, longopts,
+                                                    nullptr, how == mode::long_only, &d,
+                                                    false)) != -1) {
+                benchmark::DoNotOptimize(c);
+            }
+        } else if (how == mode::long_only) {
+            while ((c = _getopt_long_only_r(argc, argv.data(), options, longopts, nullptr,
+                                            &d)) != -1) {
+                benchmark::DoNotOptimize(c);
+            }
+        } else {
+            while ((c = _getopt_long_r(argc, argv.data(), options, longopts, nullptr, &d)) !=
+                   -1) {
+                benchmark::DoNotOptimize(c);
+            }
         }
-        const int expected = kind == mix::options ? argc : argc - static_cast<int>(
-            kind == mix::operands ? n : n / 2);
         if (d.optind != expected) {
             state.SkipWithError("the scan ended at the wrong element");
             break;
@@ -72,13 +109,34 @@ void scan(benchmark::State &state, mix kind)
 void register_cases()
 {
     const std::pair<const char *, mix> kinds[] = {
-        {"optscan/options", mix::options},
-        {"optscan/operands", mix::operands},
-        {"optscan/alternating", mix::alternating},
+        {"options", mix::options},
+        {"operands", mix::operands},
+        {"alternating", mix::alternating},
+        {"operands_first", mix::operands_first},
+        {"options_first", mix::options_first},
     };
-    for (const auto &[name, kind] : kinds) {
-        auto *b = benchmark::RegisterBenchmark(name, scan, kind);
-        for (int64_t size : {10, 1000, 100000}) {
+    const std::pair<const char *, mode> modes[] = {
+        {"permute", mode::permute},
+        {"long_only", mode::long_only},
+        {"in_place", mode::in_place},
+    };
+    for (const auto &[mode_name, how] : modes) {
+        for (const auto &[kind_name, kind] : kinds) {
+            const std::string name = std::string("optscan/") + mode_name + "/" + kind_name;
+            auto *b = benchmark::RegisterBenchmark(name.c_str(), scan, kind, how, scanner::own);
+            for (int64_t size = 10; size <= 1000000; size *= 10) {
+                if (static_cast<size_t>(size) <= bench_max_size) {
+                    b->Arg(size);
+                }
+            }
+        }
+    }
+    for (const auto &[kind_name, kind] : kinds) {
+        const std::string name = std::string("reference/permute/") + kind_name;
+        auto *b = benchmark::RegisterBenchmark(name.c_str(), scan, kind, mode::permute,
+                                               scanner::reference);
+        const bool quadratic = kind == mix::alternating || kind == mix::operands_first;
+        for (int64_t size = 10; size <= (quadratic ? 100000 : 1000000); size *= 10) {
             if (static_cast<size_t>(size) <= bench_max_size) {
                 b->Arg(size);
             }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the benchmark programs given on the command line and summarises the
 medians of their repetitions: time per unit at each size, how it grows with
-the size, and the ratios against the platform's own routines.
+the size, and the ratios against the platform's own routines and, given the
+saved results of an earlier build (--before), against those.
 
 With --quick each case runs once at tiny sizes, only to show that the
 benchmarks still build and run; nothing is judged then.
@@ -13,15 +14,17 @@ import subprocess
 import sys
 import tempfile
 
-LINEAR_BUDGET = 1.3      # time per byte at 16 MiB / at 64 KiB
+LINEAR_BUDGET = 1.3      # time per byte at the largest size / at 64 KiB
 WALK_BUDGET = 5.0        # mbrtowc loop / mbuiter walk, ASCII text
 SMALL, LARGE = 64 * 1024, 16 * 1024 * 1024
 
 
-def run(program, quick, repetitions, min_time):
+def run(program, quick, repetitions, min_time, name_filter=None):
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "result.json")
         args = [program, f"--benchmark_out={out}", "--benchmark_out_format=json"]
+        if name_filter:
+            args.append(f"--benchmark_filter={name_filter}")
         if quick:
             args += ["--max_size=4096", "--benchmark_min_time=0.001"]
         else:
@@ -58,33 +61,57 @@ def ratio(a, b):
     return None if a is None or b is None or b == 0 else a / b
 
 
-def summarise(table):
-    """Markdown tables of the medians, and the budgets missed."""
+KIB64, MIB, MIB16, MIB64 = 64 * 1024, 1 << 20, 16 << 20, 64 << 20
+SEARCH_PEER_BUDGET = 1.2     # mbsstr / strstr on text
+SCANNER_BUDGET_NS = 50       # ns per element at 1,000,000 elements
+OPTIONS_BUDGET = 1.05        # options only, against the same vector before
+SCAN_SIZES = (10, 1000, 100000, 1000000)
+SCAN_KINDS = ("options", "operands", "alternating", "operands_first", "options_first")
+SCAN_MODES = ("permute", "long_only", "in_place")
+
+
+def summarise(table, before=None):
+    """Markdown tables of the medians, and the budgets missed. With before,
+    the results of the same cases from an earlier build, tables show both."""
+    before = before or {}
     missed = []
     lines = []
 
-    lines += ["", "mbsstr, adversarial input (ns per haystack byte; needle of 64 letters a "
-              "and b, or of half the haystack):", "",
-              "| case | 1 KiB | 64 KiB | 1 MiB | 4 MiB | 16 MiB | 16 MiB / 64 KiB "
-              "| strstr 64 KiB | strstr 16 MiB | mbsstr / strstr at 16 MiB |",
-              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
-    for family in ("k64", "khalf"):
+    lines += ["", "mbsstr (ns per haystack byte): English text in C and C.UTF-8, German, Russian "
+              "and Japanese text in C.UTF-8, each with the needle at the end; a needle of 64 "
+              "letters a and b, or of half the haystack, the last also with an invalid byte "
+              "(the search by characters):", "",
+              "| case | 64 KiB | 1 MiB | 16 MiB | 64 MiB | 64 MiB / 64 KiB "
+              "| strstr 64 MiB | mbsstr / strstr, 1 MiB | 64 MiB | before: 64 KiB | 64 MiB "
+              "| before / now, 64 MiB |",
+              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for family in ("english", "multilingual", "k64", "khalf", "khalf_invalid"):
         for locale in ("C", "C.UTF-8"):
             name = f"mbsstr/{family}/{locale}"
-            per = {s: value(table, f"{name}/{s}", "ns_per_byte")
-                   for s in (1024, SMALL, 1 << 20, 1 << 22, LARGE)}
-            strstr_small = value(table, f"strstr/{family}/{SMALL}", "ns_per_byte")
-            strstr = value(table, f"strstr/{family}/{LARGE}", "ns_per_byte")
-            growth = ratio(per[LARGE], per[SMALL])
-            lines.append(f"| {family} {locale} | {fmt(per[1024])} | {fmt(per[SMALL])} "
-                         f"| {fmt(per[1 << 20])} | {fmt(per[1 << 22])} | {fmt(per[LARGE])} "
-                         f"| {fmt(growth, 2)} | {fmt(strstr_small)} | {fmt(strstr)} "
-                         f"| {fmt(ratio(per[LARGE], strstr), 1)} |")
+            per = {sz: value(table, f"{name}/{sz}", "ns_per_byte")
+                   for sz in (KIB64, MIB, MIB16, MIB64)}
+            if all(v is None for v in per.values()):
+                continue
+            peer = {sz: value(table, f"strstr/{family}/{sz}", "ns_per_byte") for sz in (MIB, MIB64)}
+            old = {sz: value(before, f"{name}/{sz}", "ns_per_byte") for sz in (KIB64, MIB64)}
+            growth = ratio(per[MIB64], per[KIB64])
+            vs_peer = {sz: ratio(per[sz], peer[sz]) for sz in (MIB, MIB64)}
+            lines.append(f"| {family} {locale} | {fmt(per[KIB64])} | {fmt(per[MIB])} "
+                         f"| {fmt(per[MIB16])} | {fmt(per[MIB64])} | {fmt(growth, 2)} "
+                         f"| {fmt(peer[MIB64])} | {fmt(vs_peer[MIB], 2)} "
+                         f"| {fmt(vs_peer[MIB64], 2)} | {fmt(old[KIB64])} | {fmt(old[MIB64])} "
+                         f"| {fmt(ratio(old[MIB64], per[MIB64]), 1)} |")
             if growth is not None and growth > LINEAR_BUDGET:
-                missed.append(f"{name}: {growth:.2f} times the time per byte at 16 MiB")
+                missed.append(f"{name}: {growth:.2f} times the time per byte at 64 MiB")
+            if family in ("english", "multilingual"):
+                for sz, r in vs_peer.items():
+                    if r is not None and r > SEARCH_PEER_BUDGET:
+                        missed.append(f"{name}/{sz}: {r:.2f} times strstr's time")
     names = [value(table, f"mbsstr/names/{loc}", "ns_per_search") for loc in ("C", "C.UTF-8")]
+    old_names = [value(before, f"mbsstr/names/{loc}", "ns_per_search") for loc in ("C", "C.UTF-8")]
     lines += ["", f"mbsstr, the version screen's author-name searches: {fmt(names[0], 1)} ns "
-              f"per search in C, {fmt(names[1], 1)} ns in C.UTF-8."]
+              f"per search in C, {fmt(names[1], 1)} ns in C.UTF-8 (before: "
+              f"{fmt(old_names[0], 1)} and {fmt(old_names[1], 1)})."]
 
     lines += ["", "Character walk over 64 KiB in C.UTF-8 (ns per character):", "",
               "| text | mbuiter | mbslen | mbrtowc loop | mbrtowc / mbuiter |",
@@ -101,16 +128,19 @@ def summarise(table):
     lines += ["", "trim2, both ends, white-space runs of 64 bytes (ns per byte), beside the "
               "copy alone (strdup and free):", "",
               "| case | 1 KiB | 64 KiB | 1 MiB | 16 MiB | 16 MiB / 64 KiB "
-              "| over the copy, 64 KiB | over the copy, 16 MiB |",
-              "|---|---:|---:|---:|---:|---:|---:|---:|"]
-    copy = {s: value(table, f"strdup/{s}", "ns_per_byte") for s in (1024, SMALL, 1 << 20, LARGE)}
+              "| over the copy, 64 KiB | over the copy, 16 MiB | before: 64 KiB | 16 MiB |",
+              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    copy = {sz: value(table, f"strdup/{sz}", "ns_per_byte") for sz in (1024, SMALL, 1 << 20, LARGE)}
     for name in ("trim2/both/C", "trim2/both/C.UTF-8", "strdup"):
-        per = {s: value(table, f"{name}/{s}", "ns_per_byte") for s in (1024, SMALL, 1 << 20, LARGE)}
+        per = {sz: value(table, f"{name}/{sz}", "ns_per_byte")
+               for sz in (1024, SMALL, 1 << 20, LARGE)}
+        old = {sz: value(before, f"{name}/{sz}", "ns_per_byte") for sz in (SMALL, LARGE)}
         growth = ratio(per[LARGE], per[SMALL])
         lines.append(f"| {name} | {fmt(per[1024])} | {fmt(per[SMALL])} | {fmt(per[1 << 20])} "
                      f"| {fmt(per[LARGE])} | {fmt(growth, 2)} "
                      f"| {fmt(ratio(per[SMALL], copy[SMALL]), 1)} "
-                     f"| {fmt(ratio(per[LARGE], copy[LARGE]), 1)} |")
+                     f"| {fmt(ratio(per[LARGE], copy[LARGE]), 1)} "
+                     f"| {fmt(old[SMALL])} | {fmt(old[LARGE])} |")
         # Past the caches the copy itself slows down per byte, and the byte
         # path is a few such passes over memory: trimming is linear when its
         # time per byte grows no more than the copy's.
@@ -119,37 +149,69 @@ def summarise(table):
             missed.append(f"{name}: {growth:.2f} times the time per byte at 16 MiB "
                           f"(the copy alone: {allowed:.2f})")
 
-    lines += ["", "Option scanner (ns per element):", "",
-              "| vector | 10 | 1,000 | 100,000 | 100,000 / 1,000 |", "|---|---:|---:|---:|---:|"]
-    for kind in ("options", "operands", "alternating"):
-        per = {n: value(table, f"optscan/{kind}/{n}", "ns_per_element")
-               for n in (10, 1000, 100000)}
-        lines.append(f"| {kind} | {fmt(per[10], 1)} | {fmt(per[1000], 1)} "
-                     f"| {fmt(per[100000], 1)} | {fmt(ratio(per[100000], per[1000]), 1)} |")
+    lines += ["", "Option scanner (ns per element), beside the reference scanner that moves "
+              "the whole block of skipped operands at every option (same run), and the "
+              "scanner before:", "",
+              "| mode | vector | 10 | 1,000 | 100,000 | 1,000,000 | 1,000,000 / 1,000 "
+              "| reference 100,000 | before 100,000 | before 1,000,000 |",
+              "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for mode in SCAN_MODES:
+        for kind in SCAN_KINDS:
+            name = f"optscan/{mode}/{kind}"
+            per = {n: value(table, f"{name}/{n}", "ns_per_element") for n in SCAN_SIZES}
+            ref = value(table, f"reference/{mode}/{kind}/100000", "ns_per_element")
+            old = {n: value(before, f"{name}/{n}", "ns_per_element") for n in (100000, 1000000)}
+            lines.append(f"| {mode} | {kind} | {fmt(per[10], 1)} | {fmt(per[1000], 1)} "
+                         f"| {fmt(per[100000], 1)} | {fmt(per[1000000], 1)} "
+                         f"| {fmt(ratio(per[1000000], per[1000]), 2)} | {fmt(ref, 1)} "
+                         f"| {fmt(old[100000], 1)} | {fmt(old[1000000], 1)} |")
+            if per[1000000] is not None and per[1000000] > SCANNER_BUDGET_NS:
+                missed.append(f"{name}: {per[1000000]:.1f} ns per element at 1,000,000")
+            if kind == "options":
+                for n, then in old.items():
+                    r = ratio(per[n], then)
+                    if r is not None and r > OPTIONS_BUDGET:
+                        missed.append(f"{name}/{n}: {r:.3f} times the time before")
     return lines, missed
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("programs", nargs="+", help="benchmark programs")
+    parser.add_argument("programs", nargs="*", help="benchmark programs")
     parser.add_argument("--quick", action="store_true", help="each case once, tiny sizes")
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--min-time", type=float, default=0.2,
                         help="seconds per repetition of a case")
+    parser.add_argument("--filter", help="only the cases whose names match this expression")
+    parser.add_argument("--save", metavar="FILE", help="write the raw results as JSON")
+    parser.add_argument("--load", metavar="FILE", action="append", default=[],
+                        help="add raw results saved earlier instead of running")
+    parser.add_argument("--before", metavar="FILE",
+                        help="raw results of an earlier build, shown beside")
     opts = parser.parse_args()
 
     results = []
     for program in opts.programs:
-        results += run(program, opts.quick, opts.repetitions, opts.min_time)
+        results += run(program, opts.quick, opts.repetitions, opts.min_time, opts.filter)
+    for path in opts.load:
+        with open(path) as f:
+            results += json.load(f)
+    if opts.save:
+        with open(opts.save, "w") as f:
+            json.dump(results, f)
     if opts.quick:
         return 0
-    lines, missed = summarise(medians(results))
+    before = None
+    if opts.before:
+        with open(opts.before) as f:
+            before = medians(json.load(f))
+    lines, missed = summarise(medians(results), before)
     print("\n".join(lines))
     print()
     for m in missed:
         print(f"Budget missed: {m}")
     if not missed:
-        print("Every budget of the text routines is met.")
+        print("Every budget of the text routines and the scanner is met.")
     return 0
 
 

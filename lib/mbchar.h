@@ -39,12 +39,8 @@ struct mbchar {
     return a.nbytes == b.nbytes && memcmp(a.ptr, b.ptr, a.nbytes) == 0;
 }
 
-// An invalid character is neither white space nor alphanumeric.
-[[nodiscard]] inline bool mbchar_isspace(const mbchar &c)
-{
-    return c.valid && iswspace(static_cast<wint_t>(c.wc)) != 0;
-}
-
+// An invalid character is neither white space nor alphanumeric; for
+// mbchar_isspace, see below the table of basic bytes.
 [[nodiscard]] inline bool mbchar_isalnum(const mbchar &c)
 {
     return c.valid && iswalnum(static_cast<wint_t>(c.wc)) != 0;
@@ -91,6 +87,20 @@ inline constexpr uint32_t is_basic_table[8] = {
 {
     const auto b = static_cast<unsigned char>(c);
     return ((is_basic_table[b >> 5] >> (b & 31)) & 1) != 0;
+}
+
+// A basic character is white space in every locale the program supports
+// exactly when it is one of the four blanks, so it needs no iswspace.
+// Invalid characters are never white space.
+[[nodiscard]] inline bool mbchar_isspace(const mbchar &c)
+{
+    if (!c.valid) {
+        return false;
+    }
+    if (c.wc >= 0 && c.wc < 0x80 && is_basic(static_cast<char>(c.wc))) {
+        return c.wc == L' ' || c.wc == L'\t' || c.wc == L'\v' || c.wc == L'\f';
+    }
+    return iswspace(static_cast<wint_t>(c.wc)) != 0;
 }
 
 // The platform's mbrtowc, except that in the "C" and "POSIX" locales no byte

@@ -1,7 +1,10 @@
 #include "mbsstr.h"
 
+#include <langinfo.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <atomic>
 
 #include "malloca.h"
 #include "mbchar.h"
@@ -18,11 +21,73 @@ void check(bool holds, unsigned line, const char *function, const char *text)
     }
 }
 
+// The allocator maps a block larger than its largest mmap threshold (32 MiB
+// in glibc on 64-bit systems) afresh for each request and unmaps it when it
+// is freed, so a table of that size would have every page faulted in again at
+// every call, and a search with a long needle would cost more per byte the
+// longer it is. Such a table is kept instead, one block for the process, and
+// reused by the next call that needs no more; a larger need replaces it.
+// Calls take it and give it back atomically, so two at once never share it.
+constexpr size_t keep_table_min = size_t{32} << 20;
+
+struct kept_header {
+    size_t bytes;
+    size_t unused;  // keeps the table 16-byte aligned, as malloc's blocks are
+};
+
+std::atomic<kept_header *> kept_table{nullptr};
+
+// A block of at least n bytes, the kept one when it is large enough; null
+// when the heap has no room.
+void *take_kept_table(size_t n)
+{
+    kept_header *h = kept_table.exchange(nullptr);
+    if (h != nullptr && h->bytes >= n) {
+        return h + 1;
+    }
+    free(h);
+    if (n > SIZE_MAX - sizeof(kept_header)) {
+        return nullptr;
+    }
+    h = static_cast<kept_header *>(malloc(sizeof(kept_header) + n));
+    if (h == nullptr) {
+        return nullptr;
+    }
+    h->bytes = n;
+    return h + 1;
+}
+
+void give_back_table(void *table)
+{
+    free(kept_table.exchange(static_cast<kept_header *>(table) - 1));
+}
+
+// Where a search's table lives: in the frame's bytes, in a heap block of the
+// call, or in the kept block; released alike when the frame goes.
+struct table_frame {
+    malloca_frame stack;
+    void *block = nullptr;
+    bool kept = false;
+
+    table_frame() = default;
+    table_frame(const table_frame &) = delete;
+    table_frame &operator=(const table_frame &) = delete;
+    ~table_frame()
+    {
+        if (kept) {
+            give_back_table(block);
+        } else {
+            freea(block);
+        }
+    }
+};
+
 }  // namespace
 
 #ifdef OSTREL_MBSSTR_STATS
 mbsstr_stats mbsstr_last;
 bool mbsstr_deny_table;
+bool mbsstr_deny_byte_search;
 
 namespace {
 
@@ -31,6 +96,8 @@ void note_position() { ++mbsstr_last.outer_count; }
 void note_comparison() { ++mbsstr_last.comparison_count; }
 void note_fast_comparison() { ++mbsstr_last.fast_comparisons; }
 bool table_denied() { return mbsstr_deny_table; }
+bool byte_search_denied() { return mbsstr_deny_byte_search; }
+void note_byte_search() { mbsstr_last.byte_search = true; }
 
 void note_switch(const char *at)
 {
@@ -40,13 +107,15 @@ void note_switch(const char *at)
     mbsstr_last.switch_comparisons = mbsstr_last.comparison_count;
 }
 
-void note_table(const malloca_frame &frame, const void *block, const char *haystack)
+void note_table(const table_frame &frame, const char *haystack)
 {
     mbsstr_last.fast_start = haystack;
-    if (block == nullptr) {
+    if (frame.block == nullptr) {
         mbsstr_last.table = mbsstr_table::none;
-    } else if (block == frame.bytes) {
+    } else if (frame.block == frame.stack.bytes) {
         mbsstr_last.table = mbsstr_table::stack;
+    } else if (frame.kept) {
+        mbsstr_last.table = mbsstr_table::kept;
     } else {
         mbsstr_last.table = mbsstr_table::heap;
     }
@@ -61,8 +130,10 @@ void note_position() {}
 void note_comparison() {}
 void note_fast_comparison() {}
 bool table_denied() { return false; }
+bool byte_search_denied() { return false; }
+void note_byte_search() {}
 void note_switch(const char *) {}
-void note_table(const malloca_frame &, const void *, const char *) {}
+void note_table(const table_frame &, const char *) {}
 
 }  // namespace
 #endif
@@ -178,23 +249,29 @@ const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const s
 }
 
 // A table of at most malloca_stack_max bytes lives in the caller's frame.
-void *obtain_table(malloca_frame &frame, size_t count, size_t size, const char *haystack)
+void *obtain_table(table_frame &frame, size_t count, size_t size, const char *haystack)
 {
-    void *block = table_denied() ? nullptr : malloca(frame, count, size);
-    note_table(frame, block, haystack);
-    return block;
+    if (table_denied() || (size != 0 && count > static_cast<size_t>(PTRDIFF_MAX) / size)) {
+        frame.block = nullptr;
+    } else if (count * size >= keep_table_min) {
+        frame.block = take_kept_table(count * size);
+        frame.kept = frame.block != nullptr;
+    } else {
+        frame.block = malloca(frame.stack, count, size);
+    }
+    note_table(frame, haystack);
+    return frame.block;
 }
 
 // Searches haystack for the m-byte needle. False when the table cannot be
 // had; *result is then untouched.
 bool knuth_morris_pratt(const char *haystack, const char *needle, size_t m, const char **result)
 {
-    malloca_frame frame;
+    table_frame frame;
     auto *table = static_cast<size_t *>(obtain_table(frame, m, sizeof(size_t), haystack));
     if (table == nullptr) {
         return false;
     }
-    const freea_guard guard(table);
     build_shift_table(needle, m, table);
     *result = kmp_scan<byte_walk>(haystack, needle, m, table);
     return true;
@@ -219,12 +296,11 @@ static_assert(sizeof(mbchar) % alignof(size_t) == 0,
 bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, const char **result)
 {
     const size_t m = mbslen(needle);
-    malloca_frame frame;
+    table_frame frame;
     void *block = obtain_table(frame, m, sizeof(mbchar) + sizeof(size_t), haystack);
     if (block == nullptr) {
         return false;
     }
-    const freea_guard guard(block);
     auto *chars = static_cast<mbchar *>(block);
     auto *table = static_cast<size_t *>(static_cast<void *>(chars + m));
 
@@ -325,9 +401,93 @@ const char *simple_search(const char *haystack, const char *needle)
 
 }  // namespace
 
+namespace {
+
+// Whether s is well-formed UTF-8: no overlong form, no surrogate, nothing
+// above U+10FFFF, no sequence cut short.
+bool valid_utf8(const char *s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s);
+    while (*p != 0) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t len = 0;
+        char32_t least = 0;
+        if (c >= 0xc2 && c <= 0xdf) {
+            len = 2;
+            least = 0x80;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            len = 3;
+            least = 0x800;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            len = 4;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        char32_t cp = c & (0x7fu >> len);
+        for (size_t i = 1; i < len; ++i) {
+            // The NUL is no continuation byte: a cut sequence stops here.
+            if ((p[i] & 0xc0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (p[i] & 0x3fu);
+        }
+        if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+            return false;
+        }
+        p += len;
+    }
+    return true;
+}
+
+// Whether the locale's character set, as nl_langinfo names it, is UTF-8. A
+// plain loop rather than strcmp: every imported function costs the dynamic
+// loader work at each start of the program, searched or not.
+bool is_utf8_codeset(const char *codeset)
+{
+    const char *utf8 = "UTF-8";
+    for (; *utf8 != '\0'; ++codeset, ++utf8) {
+        if (*codeset != *utf8) {
+            return false;
+        }
+    }
+    return *codeset == '\0';
+}
+
+// Whether the C library's byte search gives the answer of the search by
+// characters. It does where characters are bytes. In UTF-8 it does for a
+// valid needle: the needle begins with a byte that is no continuation byte,
+// and such a byte in any haystack, valid or not, begins a character there
+// (only a character's first byte is no continuation byte), so a byte match
+// lies on a character boundary; from there the same bytes decode into the
+// same characters, and two valid characters are equal exactly when their
+// bytes are. The other multibyte encodings reuse ASCII bytes as trailing
+// bytes, so a byte match can begin inside a character: they keep the search
+// by characters, as does a needle that is not valid UTF-8.
+bool byte_search_agrees(const char *needle)
+{
+    if (byte_search_denied()) {
+        return false;
+    }
+    if (MB_CUR_MAX == 1) {
+        return true;
+    }
+    return is_utf8_codeset(nl_langinfo(CODESET)) && valid_utf8(needle);
+}
+
+}  // namespace
+
 const char *mbsstr(const char *haystack, const char *needle)
 {
     note_call();
+    if (byte_search_agrees(needle)) {
+        note_byte_search();
+        return strstr(haystack, needle);
+    }
     if (MB_CUR_MAX > 1) {
         return simple_search<mbuiter>(haystack, needle);
     }

@@ -9,12 +9,18 @@
 // so an invalid byte matches only the same invalid byte. Otherwise they are
 // byte strings.
 //
-// The search needs no memory in the common case. Once a simple comparison at
-// each position has done enough work, it hands the rest of the call to a
-// Knuth-Morris-Pratt search, whose table makes the whole call linear in the
-// lengths of both strings. When the table cannot be had, the simple search
-// finishes the call with the same answer, more slowly. Nothing that the call
-// allocates outlives it, and it never fails.
+// Where the answer is the same, the C library's byte search does the work: in
+// every locale whose characters are single bytes, and in a UTF-8 locale when
+// the needle is valid UTF-8. Otherwise (other multibyte encodings, or a needle
+// with invalid bytes) the search needs no memory in the common case. Once a
+// simple comparison at each position has done enough work, it hands the rest
+// of the call to a Knuth-Morris-Pratt search, whose table makes the whole call
+// linear in the lengths of both strings. When the table cannot be had, the
+// simple search finishes the call with the same answer, more slowly. A table
+// of more than 32 MiB, which the allocator would map afresh at every call, is
+// kept for the next call instead of being freed, one for the whole process
+// (it lives until exit); nothing else that a call allocates outlives it. The
+// search never fails.
 #ifndef OSTREL_MBSSTR_H
 #define OSTREL_MBSSTR_H
 
@@ -25,7 +31,7 @@
 #ifdef OSTREL_MBSSTR_STATS
 // Only in the copy of the search that the tests build: what the latest call
 // did, so that a test can see the switch and the table and count the work.
-enum class mbsstr_table { none, stack, heap };
+enum class mbsstr_table { none, stack, heap, kept };
 
 struct mbsstr_stats {
     size_t outer_count;         // positions at which the simple search compared
@@ -37,12 +43,16 @@ struct mbsstr_stats {
     const char *fast_start;     // where the fast search began to scan
     mbsstr_table table;         // where its table came from
     size_t fast_comparisons;    // its element comparisons, table building included
+    bool byte_search;           // the C library's byte search answered
 };
 
 extern mbsstr_stats mbsstr_last;
 
 // While true, no table can be had, as when memory is exhausted.
 extern bool mbsstr_deny_table;
+
+// While true, the search never hands over to the C library's byte search.
+extern bool mbsstr_deny_byte_search;
 #endif
 
 #endif

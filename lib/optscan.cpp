@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <iterator>
+
 #include "i18n.h"
 
 int rpl_optind = 1;
@@ -69,15 +71,11 @@ void swap_elements(char **argv, int a, int b, int len)
     }
 }
 
-// Moves the skipped operands [skipped_begin, skipped_end) behind the option
-// elements [skipped_end, optind) scanned since, each block keeping its order.
-// Swapping the shorter block into place repeatedly needs no extra memory.
-void exchange(char **argv, scanner_state *d)
+// Moves [middle, top) in front of [bottom, middle), each block keeping its
+// order. Swapping the shorter block into place repeatedly needs no extra
+// memory and makes at most top - bottom swaps.
+void rotate(char **argv, int bottom, int middle, int top)
 {
-    int bottom = d->skipped_begin;
-    int middle = d->skipped_end;
-    int top = d->optind;
-
     while (top > middle && middle > bottom) {
         if (top - middle > middle - bottom) {
             const int len = middle - bottom;
@@ -89,7 +87,72 @@ void exchange(char **argv, scanner_state *d)
             bottom += len;
         }
     }
+}
 
+// Permutation. Moving the whole skipped block behind every option that
+// follows it costs the square of the vector's length, so the elements from
+// the first skipped operand up to skipped_end are instead kept as a stack of
+// adjacent runs, each a group of options followed by a group of operands.
+// Joining two runs is one rotation of the lower run's operands with the upper
+// run's options. A run is joined with the one above it whenever it is at most
+// twice as long, so each run below is more than twice as long as the next:
+// the stack stays within 32 runs, and an element is moved O(log argc) times
+// over a whole scan. An empty stack means that the vector already lies as
+// the exchange would leave it: options below skipped_begin, then operands.
+
+int run_size(const scanner_state *d, int i)
+{
+    const int end = i + 1 < d->n_runs ? d->runs[i + 1].begin : d->skipped_end;
+    return end - d->runs[i].begin;
+}
+
+void join_top_runs(char **argv, scanner_state *d)
+{
+    scanner_state::permutation_run &lower = d->runs[d->n_runs - 2];
+    const scanner_state::permutation_run &upper = d->runs[d->n_runs - 1];
+    rotate(argv, lower.split, upper.begin, upper.split);
+    lower.split += upper.split - upper.begin;
+    d->n_runs--;
+}
+
+// Puts every element in the order that exchanging at each step would have
+// left: the options, then the skipped operands. Joining from the top costs
+// at most twice the elements, since the sizes fall geometrically.
+void settle_runs(char **argv, scanner_state *d)
+{
+    while (d->n_runs > 1) {
+        join_top_runs(argv, d);
+    }
+    d->n_runs = 0;
+}
+
+// Restores the stack's shape once the top run has its full size.
+void balance_runs(char **argv, scanner_state *d)
+{
+    while (d->n_runs >= 2 && run_size(d, d->n_runs - 2) <= 2 * run_size(d, d->n_runs - 1)) {
+        join_top_runs(argv, d);
+    }
+}
+
+void push_run(char **argv, scanner_state *d, int begin, int split)
+{
+    // The sizes bound the depth; joining first merely keeps the array safe.
+    if (d->n_runs == static_cast<int>(std::size(d->runs))) {
+        join_top_runs(argv, d);
+    }
+    d->runs[d->n_runs++] = {begin, split};
+}
+
+// Stands for moving the skipped operands [skipped_begin, skipped_end) behind
+// the option elements [skipped_end, optind) scanned since: the options become
+// a new run, whose operands are the ones the step goes on to skip, and the
+// block's bounds move as the exchange would move them.
+void exchange(char **argv, scanner_state *d)
+{
+    if (d->n_runs == 0) {
+        push_run(argv, d, d->skipped_begin, d->skipped_begin);
+    }
+    push_run(argv, d, d->skipped_end, d->optind);
     d->skipped_begin += d->optind - d->skipped_end;
     d->skipped_end = d->optind;
 }
@@ -309,16 +372,19 @@ int process_short_option(int argc, char **argv, const char *optstring, const opt
     return code;
 }
 
-} // namespace
-
-int _getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
-                       int *longind, bool long_only, scanner_state *d, bool posixly_correct)
+int scan_step(int argc, char **argv, const char *optstring, const option *longopts,
+              int *longind, bool long_only, scanner_state *d, bool posixly_correct)
 {
-    if (argc < 1) {
-        return -1;
-    }
-
     d->optarg = nullptr;
+
+    if (d->n_runs != 0) {
+        if (argv != d->runs_argv) {
+            // Another vector: its elements are where the caller put them.
+            d->n_runs = 0;
+        } else if (d->optind != d->runs_optind || d->started == 0) {
+            settle_runs(argv, d);
+        }
+    }
 
     if (d->optind == 0 || d->started == 0) {
         optstring = initialize(optstring, d, posixly_correct);
@@ -354,6 +420,7 @@ int _getopt_internal_r(int argc, char **argv, const char *optstring, const optio
                 d->optind++;
             }
             d->skipped_end = d->optind;
+            balance_runs(argv, d);
         }
 
         // "--" ends the options; it moves in front of skipped operands like an
@@ -362,6 +429,7 @@ int _getopt_internal_r(int argc, char **argv, const char *optstring, const optio
             d->optind++;
             if (d->skipped_begin != d->skipped_end && d->skipped_end != d->optind) {
                 exchange(argv, d);
+                settle_runs(argv, d);
             } else if (d->skipped_begin == d->skipped_end) {
                 d->skipped_begin = d->optind;
             }
@@ -405,6 +473,28 @@ int _getopt_internal_r(int argc, char **argv, const char *optstring, const optio
     }
 
     return process_short_option(argc, argv, optstring, longopts, longind, d, print_errors);
+}
+
+} // namespace
+
+int _getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
+                       int *longind, bool long_only, scanner_state *d, bool posixly_correct)
+{
+    if (argc < 1) {
+        return -1;
+    }
+    const int result =
+        scan_step(argc, argv, optstring, longopts, longind, long_only, d, posixly_correct);
+    // Whatever ends the scan, the end of options or an option character that
+    // is -1 as a signed byte, the caller reads the vector in its final order.
+    if (result == -1) {
+        settle_runs(argv, d);
+    }
+    if (d->n_runs != 0) {
+        d->runs_argv = argv;
+        d->runs_optind = d->optind;
+    }
+    return result;
 }
 
 int _getopt_long_r(int argc, char **argv, const char *options, const option *long_options,

@@ -14,6 +14,23 @@
 // ends the process and copies no texts: optarg points into argv. argv must be
 // writable, since permutation reorders its pointers (never the texts).
 //
+// In the default ordering, the operands skipped so far are moved behind the
+// options, each group keeping its order, as though every step that reaches a
+// new element after options behind skipped operands exchanged the two blocks.
+// What a caller sees of each step is exactly that: the result, optind,
+// optarg, optopt, the long-option index, the element being scanned at
+// argv[optind] (while a cluster is in progress) or the one just consumed, and
+// its argument, at argv[optind - 1]. When a step returns -1, argv holds the
+// options in their order and then the operands in theirs. Between steps, the
+// elements below the one being scanned that lie behind the first skipped
+// operand are a permutation of themselves in an order the scanner chooses
+// (moving each skipped block at every step would make long vectors cost the
+// square of their length); they are put in the exchanged order before a step
+// that finds optind changed by the caller, optind 0 (a restart) included, or
+// the record reset, as long as the same argv is given. A scan abandoned
+// before its -1, or one whose argv pointer changes, may leave those elements
+// in that chosen order.
+//
 // The rpl_ entry points share one process-wide state and the public variables
 // below; the _r entry points keep everything in a record owned by the caller.
 #ifndef OSTREL_OPTSCAN_H
@@ -53,9 +70,24 @@ struct scanner_state {
     // element.
     char *scan_pos = nullptr;
     ordering_mode ordering = ordering_mode::stop_at_operand;
-    // The operands skipped over and not yet moved: [skipped_begin, skipped_end).
+    // The operands skipped over so far, as though each step had moved them
+    // behind the options scanned since: [skipped_begin, skipped_end).
     int skipped_begin = 0;
     int skipped_end = 0;
+    // How the elements below skipped_end really lie while a permuting scan
+    // runs: a stack of adjacent runs, each its options then its operands,
+    // that are joined lazily (see optscan.cpp). The depth is logarithmic in
+    // argc, so 32 entries hold any vector that an int can count.
+    struct permutation_run {
+        int begin;
+        int split;
+    };
+    permutation_run runs[32] = {};
+    int n_runs = 0;
+    // The vector and the optind that the last step left the runs for; a
+    // caller who changes optind finds the vector in its documented order.
+    char **runs_argv = nullptr;
+    int runs_optind = 0;
 };
 
 // Index of the next element; setting it to 0 starts a new scan.

@@ -1,5 +1,7 @@
 // The option scanner: a whole scan through the _r entry points, then the same
-// scan through the process-wide ones, which must agree step for step.
+// scan through the process-wide ones and through the tests' reference scanner,
+// which permutes by exchanging whole blocks; all three must agree step for
+// step and leave the same order.
 //
 // Input, split into lines at '\n':
 //   line 0       three mode bytes, then the option text
@@ -34,6 +36,7 @@
 
 #include "fuzz_support.h"
 #include "optscan.h"
+#include "optscan_reference.h"
 
 namespace {
 
@@ -67,6 +70,11 @@ struct step {
     int index;
     int flag_a;
     int flag_b;
+    // Where the element being scanned lies: argv[optind] while a cluster is
+    // in progress, argv[optind - 1] once consumed; below that, the order
+    // between steps is the scanner's own.
+    const char *at_optind;
+    const char *before_optind;
 
     bool operator==(const step &) const = default;
 };
@@ -75,6 +83,7 @@ struct scan_result {
     std::vector<step> steps;
     std::vector<char *> argv;
     std::string diagnostics;
+    int initial_optopt;
 };
 
 // Fills in; the table points into in.names, which is complete before it.
@@ -166,11 +175,14 @@ bool points_into_an_argument(const scan_input &in, const char *p)
     return false;
 }
 
-// Runs one whole scan, by the process-wide entry points when global is set.
-// moved_at carries the step of the caller's optind move from the _r scan
-// over to the process-wide one.
-scan_result scan(const scan_input &in, bool global, int &moved_at)
+enum class scanner { own, shared, reference };
+
+// Runs one whole scan by the _r entry points, the process-wide ones or the
+// reference. moved_at carries the step of the caller's optind move from the
+// _r scan over to the others.
+scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_optopt)
 {
+    const bool global = by == scanner::shared;
     scan_result out;
     const int argc = static_cast<int>(in.texts.size());
     for (fuzz::exact_string *t : in.texts) {
@@ -196,7 +208,8 @@ scan_result scan(const scan_input &in, bool global, int &moved_at)
     rpl_getopt_long(0, no_args, "", nullptr, nullptr);
     scanner_state d;
     d.opterr = in.opterr;
-    d.optopt = rpl_optopt;
+    d.optopt = by == scanner::reference ? initial_optopt : rpl_optopt;
+    out.initial_optopt = d.optopt;
     rpl_optind = 0;
     rpl_opterr = in.opterr;
     flag_a = 0;
@@ -225,6 +238,12 @@ scan_result scan(const scan_input &in, bool global, int &moved_at)
             s.optind = rpl_optind;
             s.optarg = rpl_optarg;
             s.optopt = rpl_optopt;
+        } else if (by == scanner::reference) {
+            s.result = reference_getopt_internal_r(argc, argv, options, table, index_ptr,
+                                                   in.long_only, &d, in.posix);
+            s.optind = d.optind;
+            s.optarg = d.optarg;
+            s.optopt = d.optopt;
         } else {
             if (in.posix) {
                 s.result = _getopt_internal_r(argc, argv, options, table, index_ptr,
@@ -241,6 +260,14 @@ scan_result scan(const scan_input &in, bool global, int &moved_at)
         s.index = index;
         s.flag_a = flag_a;
         s.flag_b = flag_b;
+        const char *const *pos = global ? nullptr : &d.scan_pos;
+        const bool in_cluster = global ? false : (*pos != nullptr && **pos != '\0');
+        if (s.optind >= 0 && s.optind < argc) {
+            s.at_optind = argv[s.optind];
+        }
+        if (s.optind > 0 && s.optind <= argc && !in_cluster && !global) {
+            s.before_optind = argv[s.optind - 1];
+        }
         out.steps.push_back(s);
 
         fuzz::require(allowed.count(s.result) != 0, "a step's result is one the scanner has");
@@ -255,7 +282,8 @@ scan_result scan(const scan_input &in, bool global, int &moved_at)
         if (!in.move_optind) {
             continue;
         }
-        const bool move = global ? n == moved_at : n == static_cast<int>(in.move_after_step);
+        const bool move = by != scanner::own ? n == moved_at
+                                              : n == static_cast<int>(in.move_after_step);
         if (move) {
             moved_at = n;
             const int to = static_cast<int>(in.move_to % static_cast<unsigned>(argc + 1));
@@ -264,7 +292,7 @@ scan_result scan(const scan_input &in, bool global, int &moved_at)
             } else {
                 d.optind = to;
             }
-            out.steps.push_back({-3, to, nullptr, 0, 0, 0, 0});
+            out.steps.push_back({-3, to, nullptr, 0, 0, 0, 0, nullptr, nullptr});
         }
     }
 
@@ -331,6 +359,15 @@ void print_steps(const char *label, const scan_result &r)
     }
 }
 
+void print_order(const char *label, const scan_result &r)
+{
+    fprintf(stderr, "%s, final order:", label);
+    for (size_t i = 0; i + 1 < r.argv.size(); i++) {
+        fprintf(stderr, " %s", r.argv[i]);
+    }
+    fputc('\n', stderr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -354,11 +391,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     int moved_at = -1;
-    const scan_result own = scan(in, false, moved_at);
-    const scan_result shared = scan(in, true, moved_at);
+    const scan_result own = scan(in, scanner::own, moved_at, 0);
+    const scan_result shared = scan(in, scanner::shared, moved_at, 0);
+    const scan_result reference = scan(in, scanner::reference, moved_at, own.initial_optopt);
     check_permutation(in, own);
     check_diagnostics(in, own);
-    if (own.steps != shared.steps) {
+    if (own.steps != reference.steps) {
+        print_steps("_r entry points", own);
+        print_steps("reference with the block exchange", reference);
+        fuzz::broken("the scanner takes the steps of the block exchange");
+    }
+    if (own.argv != reference.argv) {
+        print_steps("_r entry points", own);
+        print_order("_r entry points", own);
+        print_order("reference with the block exchange", reference);
+        fuzz::broken("the scan ends in the exchanged order");
+    }
+    fuzz::require(own.diagnostics == reference.diagnostics,
+                  "the scanner prints what the block exchange prints");
+    std::vector<step> own_steps = own.steps;
+    for (step &s : own_steps) {
+        // The process-wide side does not see scan_pos.
+        s.before_optind = nullptr;
+    }
+    if (own_steps != shared.steps) {
         print_steps("_r entry points", own);
         print_steps("process-wide entry points", shared);
         fuzz::broken("both entry points take the same steps");

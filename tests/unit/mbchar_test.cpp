@@ -315,6 +315,25 @@ TEST_F(Mbchar, Classification)
     EXPECT_FALSE(mbchar_isalnum(invalid("a", 1)));                    // invalid: never alnum
 }
 
+// mbchar_isspace answers basic characters itself: it must agree with
+// iswspace on all 128 ASCII values in every test locale.
+TEST_F(Mbchar, SpaceAgreesWithIswspaceOnAscii)
+{
+    for (const char *name : {"C", "C.UTF-8", "de_DE.UTF-8", "de_DE.ISO-8859-1", "en_US.UTF-8",
+                             "ru_RU.UTF-8", "ja_JP.UTF-8"}) {
+        if (!use_locale(name)) {
+            ADD_FAILURE() << "locale " << name << " is missing";
+            continue;
+        }
+        for (wchar_t wc = 1; wc < 0x80; ++wc) {
+            const char byte = static_cast<char>(wc);
+            const mbchar c = {&byte, 1, true, false, wc};
+            EXPECT_EQ(mbchar_isspace(c), iswspace(static_cast<wint_t>(wc)) != 0)
+                << name << ", character " << static_cast<int>(wc);
+        }
+    }
+}
+
 // ---- rpl_mbrtowc ------------------------------------------------------------------
 
 ::testing::AssertionResult converts(const char *s, size_t n, size_t expected, wchar_t expected_wc)

@@ -81,6 +81,7 @@ protected:
     void TearDown() override
     {
         mbsstr_deny_table = false;
+        mbsstr_deny_byte_search = false;
         if (!saved_.empty()) {
             setlocale(LC_ALL, saved_.c_str());
         }
@@ -114,7 +115,7 @@ std::string locale_label(const ::testing::TestParamInfo<const char *> &param)
 // The unibyte path in C, the multibyte path in a UTF-8 locale.
 INSTANTIATE_TEST_SUITE_P(Paths, MbsstrPath, ::testing::Values("C", "de_DE.UTF-8"), locale_label);
 
-TEST_P(MbsstrPath, Occurrences)
+void occurrences()
 {
     EXPECT_TRUE(finds("abc", "", 0));        // empty needle: the haystack itself
     EXPECT_TRUE(finds("", "", 0));           // ... even an empty one
@@ -126,6 +127,16 @@ TEST_P(MbsstrPath, Occurrences)
     EXPECT_TRUE(finds("abc", "abc", 0));     // the whole haystack
     EXPECT_TRUE(finds("abcabc", "c", 2));    // one-element needle, first of two
     EXPECT_TRUE(finds("abcd", "bd", -1));    // first element matches, rest does not
+}
+
+TEST_P(MbsstrPath, Occurrences)
+{
+    // By the C library's byte search, and by the search of this module.
+    for (const bool deny : {false, true}) {
+        SCOPED_TRACE(deny ? "byte search denied" : "byte search allowed");
+        mbsstr_deny_byte_search = deny;
+        occurrences();
+    }
 }
 
 struct switch_case {
@@ -195,6 +206,7 @@ const std::vector<switch_case> &switch_cases()
 
 TEST_P(MbsstrPath, SwitchRule)
 {
+    mbsstr_deny_byte_search = true;
     for (const switch_case &c : switch_cases()) {
         EXPECT_TRUE(switches_as(c, multibyte()));
         EXPECT_EQ(mbsstr_last.table,
@@ -208,6 +220,7 @@ TEST_P(MbsstrPath, SwitchRule)
 TEST_P(MbsstrPath, SwitchWithoutTable)
 {
     mbsstr_deny_table = true;
+    mbsstr_deny_byte_search = true;
     for (const switch_case &c : switch_cases()) {
         EXPECT_TRUE(switches_as(c, multibyte()));
         EXPECT_EQ(mbsstr_last.table, mbsstr_table::none);
@@ -245,6 +258,7 @@ struct table_case {
 TEST_F(LocaleTest, UnibyteTableStackOrHeap)
 {
     ASSERT_TRUE(use_locale("C"));
+    mbsstr_deny_byte_search = true;
     const size_t fits = malloca_stack_max / sizeof(size_t);
     EXPECT_TRUE(table_from("a", {5, mbsstr_table::stack}));          // the shortest that switches
     EXPECT_TRUE(table_from("a", {fits, mbsstr_table::stack}));       // 502 entries: 4016 bytes
@@ -257,6 +271,7 @@ TEST_F(LocaleTest, MultibyteTableStackOrHeap)
     if (!use_locale("de_DE.UTF-8")) {
         GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
     }
+    mbsstr_deny_byte_search = true;
     // One record and one entry per character; é is 2 bytes, so a table sized
     // by bytes would go to the heap too early.
     const size_t fits = malloca_stack_max / (sizeof(mbchar) + sizeof(size_t));
@@ -264,6 +279,13 @@ TEST_F(LocaleTest, MultibyteTableStackOrHeap)
     EXPECT_TRUE(table_from("\xC3\xA9", {fits, mbsstr_table::stack}));
     EXPECT_TRUE(table_from("\xC3\xA9", {fits + 1, mbsstr_table::heap}));
     EXPECT_TRUE(table_from("a", {fits + 1, mbsstr_table::heap}));  // basic bytes too
+    // From 32 MiB on the table is the one kept from call to call; the second
+    // call takes what the first left.
+    const size_t entry = sizeof(mbchar) + sizeof(size_t);
+    const size_t kept = ((size_t{32} << 20) + entry - 1) / entry;
+    EXPECT_TRUE(table_from("a", {kept - 1, mbsstr_table::heap}));
+    EXPECT_TRUE(table_from("a", {kept, mbsstr_table::kept}));
+    EXPECT_TRUE(table_from("a", {kept, mbsstr_table::kept}));
 }
 
 TEST_F(LocaleTest, MultibyteSwitchCountsCharacters)
@@ -271,6 +293,7 @@ TEST_F(LocaleTest, MultibyteSwitchCountsCharacters)
     if (!use_locale("de_DE.UTF-8")) {
         GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
     }
+    mbsstr_deny_byte_search = true;
     const std::string e = "\xC3\xA9";
     EXPECT_TRUE(finds(repeat(e, 20) + "b", repeat(e, 5) + "b", 30));
     EXPECT_EQ(mbsstr_last.switches, 1u);
@@ -330,6 +353,63 @@ TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
     EXPECT_EQ(mbsstr_last.switches, 1u);
 }
 
+// The C library's byte search answers exactly where its answer is provably
+// the same: every needle in a single-byte locale, a valid needle in UTF-8.
+::testing::AssertionResult byte_search_for(const std::string &needle, bool expected)
+{
+    const std::string haystack = "x" + needle + "y";
+    if (auto r = finds(haystack, needle, 1); !r) {
+        return r;
+    }
+    if (mbsstr_last.byte_search != expected) {
+        return ::testing::AssertionFailure()
+               << shown(needle) << " in " << setlocale(LC_CTYPE, nullptr) << ": expected "
+               << (expected ? "the byte search" : "the search by characters");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(LocaleTest, ByteSearchWhereItAgrees)
+{
+    for (const char *name : {"C", "de_DE.ISO-8859-1"}) {
+        ASSERT_TRUE(use_locale(name)) << name;
+        EXPECT_TRUE(byte_search_for("abc", true));
+        EXPECT_TRUE(byte_search_for("\xC3\xA9", true));
+        EXPECT_TRUE(byte_search_for("\xFF\x80", true));  // bytes, whatever they are
+    }
+    for (const char *name : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
+        ASSERT_TRUE(use_locale(name)) << name;
+        EXPECT_TRUE(byte_search_for("abc", true));
+        EXPECT_TRUE(byte_search_for("\xC3\xA9t\xC3\xA9", true));       // two-byte
+        EXPECT_TRUE(byte_search_for("\xE3\x81\x82\xE2\x82\xAC", true));  // three-byte
+        EXPECT_TRUE(byte_search_for("\xF4\x8F\xBF\xBF", true));        // U+10FFFF
+        EXPECT_TRUE(byte_search_for("a\xFF", false));                   // never a lead byte
+        EXPECT_TRUE(byte_search_for("\xA9", false));                    // a lone tail
+        EXPECT_TRUE(byte_search_for("\xE2\x82", false));                // cut short
+        EXPECT_TRUE(byte_search_for("\xC0\xAF", false));                // overlong '/'
+        EXPECT_TRUE(byte_search_for("\xE0\x80\xAF", false));            // overlong, three bytes
+        EXPECT_TRUE(byte_search_for("\xED\xA0\x80", false));            // a surrogate
+        EXPECT_TRUE(byte_search_for("\xF4\x90\x80\x80", false));        // above U+10FFFF
+        EXPECT_TRUE(byte_search_for("\xF5\x80\x80\x80", false));
+    }
+}
+
+// A valid needle whose bytes occur inside an invalid sequence, or straddle
+// a character's end: found only where a character begins.
+TEST_F(LocaleTest, ByteSearchOnCharacterBoundaries)
+{
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
+    for (const bool deny : {false, true}) {
+        SCOPED_TRACE(deny ? "byte search denied" : "byte search allowed");
+        mbsstr_deny_byte_search = deny;
+        EXPECT_TRUE(finds("\xE2\x82\xAC", "\xC2\xAC", -1));        // no tail of €
+        EXPECT_TRUE(finds("\xE2\xC3\xA9", "\xC3\xA9", 1));          // after a cut lead
+        EXPECT_TRUE(finds("\xF0\x9F\xC3\xA9", "\xC3\xA9", 2));
+        EXPECT_TRUE(finds("\xC0\xAF/", "/", 2));                    // not the overlong one
+        EXPECT_TRUE(finds("a\xFF\xFF" "b", "b", 3));
+    }
+}
+
 TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
 {
     for (const char *name : {"C", "de_DE.ISO-8859-1"}) {
@@ -369,6 +449,7 @@ TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
 TEST_F(LocaleTest, LinearOnAdversarialInput)
 {
     ASSERT_TRUE(use_locale("C"));
+    mbsstr_deny_byte_search = true;
     EXPECT_TRUE(linear_on("a"));
     if (use_locale("de_DE.UTF-8")) {
         EXPECT_TRUE(linear_on("a"));
@@ -424,7 +505,8 @@ long reference_search(const std::string &haystack, const std::string &needle)
 class MbsstrProperty : public LocaleTest, public ::testing::WithParamInterface<const char *> {};
 
 INSTANTIATE_TEST_SUITE_P(Locales, MbsstrProperty,
-                         ::testing::Values("C", "C.UTF-8", "de_DE.UTF-8", "de_DE.ISO-8859-1"),
+                         ::testing::Values("C", "C.UTF-8", "de_DE.UTF-8", "de_DE.ISO-8859-1",
+                                           "en_US.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8"),
                          locale_label);
 
 TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
@@ -433,8 +515,13 @@ TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
         GTEST_SKIP() << "locale " << GetParam() << " is missing";
     }
     // Runs of a, so that long partial matches make the switch rule hold,
-    // between b, é whole and in pieces, and bytes that are invalid in UTF-8.
-    static const char *const pieces[] = {"b", "\xC3\xA9", "\xC3", "\xA9", "\xFF"};
+    // between b, é whole and in pieces, Cyrillic and Japanese letters, a
+    // four-byte character, bytes that are invalid in UTF-8 and the forms it
+    // forbids (overlong, surrogate).
+    static const char *const pieces[] = {
+        "b", "\xC3\xA9", "\xC3", "\xA9", "\xFF", "\xD0\x96", "\xE3\x81\x82", "\x81\x82",
+        "\xF0\x9F\x98\x80", "\xC0\xAF", "\xED\xA0\x80",
+    };
     std::mt19937 rng(20240611);
     auto run_and_piece = [&](size_t longest) {
         return repeat("a", rng() % (longest + 1)) + pieces[rng() % std::size(pieces)];
@@ -480,13 +567,18 @@ TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
             }
         }
 
+        // The byte search where it applies, then the search by characters
+        // with and without its table: all three agree with the reference.
         const long want = reference_search(haystack, needle);
         ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round;
+        mbsstr_deny_byte_search = true;
+        ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", by characters";
         switched += mbsstr_last.switches;
         found += want >= 0 ? 1 : 0;
         mbsstr_deny_table = true;
         ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", no table";
         mbsstr_deny_table = false;
+        mbsstr_deny_byte_search = false;
     }
     // The generated cases must reach the fast search often, and find often.
     EXPECT_GT(switched, rounds / 20u);

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <libintl.h>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "config.h"
+#include "optscan_reference.h"
 
 // The test binary is linked with --wrap=calloc and --wrap=free, so that the
 // scanner's one allocation can be made to fail and its release observed.
@@ -721,6 +723,240 @@ TEST_F(Optscan, DiagnosticsGoThroughTheCatalog)
     } else {
         unsetenv("LANGUAGE");
     }
+}
+
+// ---- The permutation against the plain block exchange ---------------------
+// The scanner joins skipped operands and options lazily; the reference
+// scanner exchanges the whole blocks at every step. Over random vectors both
+// must show the same at every step, and the same order at the end.
+
+struct differential_setup {
+    const char *options;
+    const option *table;
+    bool long_only;
+    bool posixly_correct;
+};
+
+// Elements of every kind: operands, options with and without arguments,
+// clusters, rejections, long forms, the -W form and the end marker.
+const char *const element_pool[] = {
+    "a", "b", "-", "file", "-t", "-tt", "-gX", "-g", "-tg", "--tr", "--greeting",
+    "--gr=x", "--traditional=x", "--help", "--h", "--", "-x", "-tx", "--foo", "-Wtr",
+    "-W", "-Wgreeting=hi", "-tWgr", "-alp", "--alph", "-c", "-cv", "--color", "--color=v",
+    "-t\xfft",
+};
+
+struct differential_step {
+    int code;
+    int optind;
+    const char *optarg;
+    int optopt;
+    int index;
+    const char *at_optind;      // argv[optind], when optind is below argc
+    const char *before_optind;  // argv[optind - 1], unless a cluster is in progress
+
+    bool operator==(const differential_step &) const = default;
+};
+
+std::string describe(const differential_step &s)
+{
+    return step_text(s.code, s.optarg, s.optopt, s.index, s.optind) + " [" +
+           (s.at_optind != nullptr ? s.at_optind : "-") + "|" +
+           (s.before_optind != nullptr ? s.before_optind : "-") + "]";
+}
+
+// One scan of args by scanner (the real one or the reference), with the
+// caller's optind moves: moves[n] is set into optind after step n.
+template <typename Scanner>
+std::vector<differential_step> differential_scan(Scanner scanner, const differential_setup &s,
+                                                 std::vector<char *> &argv,
+                                                 const std::vector<std::pair<int, int>> &moves,
+                                                 std::string &err)
+{
+    const int argc = static_cast<int>(argv.size()) - 1;
+    std::vector<differential_step> steps;
+    scanner_state d;
+    ::testing::internal::CaptureStderr();
+    for (int n = 0; n < 4 * argc + 16; n++) {
+        int index = -1;
+        const int code = scanner(argc, argv.data(), s.options, s.table, &index, s.long_only, &d,
+                                 false);
+        // Inside a cluster the element lies at optind, and what lies below it
+        // is the scanner's business.
+        const bool in_cluster = d.scan_pos != nullptr && *d.scan_pos != '\0';
+        steps.push_back({code, d.optind, d.optarg, d.optopt, index,
+                         d.optind < argc ? argv[static_cast<size_t>(d.optind)] : nullptr,
+                         d.optind > 0 && !in_cluster ? argv[static_cast<size_t>(d.optind - 1)]
+                                                     : nullptr});
+        if (code == -1) {
+            break;
+        }
+        for (const auto &[after, to] : moves) {
+            if (after == n) {
+                d.optind = to;
+            }
+        }
+    }
+    err = ::testing::internal::GetCapturedStderr();
+    return steps;
+}
+
+::testing::AssertionResult same_as_exchange(const differential_setup &s,
+                                            const std::vector<const char *> &elements,
+                                            const std::vector<std::pair<int, int>> &moves)
+{
+    // The texts are distinct objects, so that equal texts are told apart.
+    std::vector<std::string> texts{"./ostrel"};
+    texts.insert(texts.end(), elements.begin(), elements.end());
+    std::vector<char *> own;
+    for (std::string &t : texts) {
+        own.push_back(t.data());
+    }
+    own.push_back(nullptr);
+    std::vector<char *> ref = own;
+
+    std::string own_err;
+    std::string ref_err;
+    const auto own_steps = differential_scan(_getopt_internal_r, s, own, moves, own_err);
+    const auto ref_steps = differential_scan(reference_getopt_internal_r, s, ref, moves, ref_err);
+    if (own_steps == ref_steps && own == ref && own_err == ref_err) {
+        return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure();
+    failure << "options \"" << s.options << "\"" << (s.long_only ? " long-only" : "")
+            << (s.posixly_correct ? " POSIXLY_CORRECT" : "") << ", moves";
+    for (const auto &[after, to] : moves) {
+        failure << " " << to << " after step " << after;
+    }
+    failure << "\n  vector:";
+    for (const char *e : elements) {
+        failure << " " << e;
+    }
+    for (size_t i = 0; i < std::max(own_steps.size(), ref_steps.size()); i++) {
+        const std::string a = i < own_steps.size() ? describe(own_steps[i]) : "(none)";
+        const std::string b = i < ref_steps.size() ? describe(ref_steps[i]) : "(none)";
+        failure << "\n  " << (a == b ? "  " : "! ") << a << "   exchange: " << b;
+    }
+    failure << "\n  final:";
+    for (size_t i = 1; i + 1 < own.size(); i++) {
+        failure << " " << own[i] << (own[i] == ref[i] ? "" : "!");
+    }
+    if (own_err != ref_err) {
+        failure << "\n  stderr: " << own_err << "\n  exchange: " << ref_err;
+    }
+    return failure;
+}
+
+// Two tables: the command's, and the one of near-equal names.
+constexpr option mixed_options[] = {
+    {"greeting", required_argument, nullptr, 'g'},
+    {"traditional", no_argument, nullptr, 't'},
+    {"help", no_argument, nullptr, 128},
+    {"alpha", no_argument, nullptr, 'a'},
+    {"alps", required_argument, nullptr, 'b'},
+    {"color", optional_argument, nullptr, 'c'},
+    {nullptr, 0, nullptr, 0},
+};
+
+const differential_setup differential_setups[] = {
+    {"g:t", command_options, false, false},
+    {"g:tW;c::", mixed_options, false, false},
+    {":g:tW;", mixed_options, true, false},
+    {"-g:t", command_options, false, false},   // operands returned in place
+    {"+g:t", mixed_options, false, false},     // stops at the first operand
+    {"g:t", command_options, false, true},     // ... as POSIXLY_CORRECT asks
+    {"g:tc::", nullptr, false, false},         // short options only
+    {"ab:g:t", mixed_options, true, false},
+    // 0xff is -1 as a signed byte: a step returns it in the middle of a cluster.
+    {"g:t\xff", command_options, false, false},
+};
+
+TEST_F(Optscan, PermutationAgreesWithBlockExchange)
+{
+    std::mt19937 random(20261222);
+    auto below = [&random](size_t n) {
+        return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(random));
+    };
+    for (const differential_setup &s : differential_setups) {
+        if (s.posixly_correct) {
+            setenv("POSIXLY_CORRECT", "1", 1);
+        } else {
+            unsetenv("POSIXLY_CORRECT");
+        }
+        for (int round = 0; round < 600; round++) {
+            // Mostly short vectors, some long enough for a deep stack of runs,
+            // and patterns that favour long runs of one kind.
+            const size_t length = round % 50 == 0 ? 1500 + below(1500) : below(24);
+            const size_t operand_bias = below(4);
+            std::vector<const char *> elements;
+            for (size_t i = 0; i < length; i++) {
+                const bool operand = below(4) < operand_bias;
+                elements.push_back(operand ? element_pool[below(4)]
+                                           : element_pool[4 + below(std::size(element_pool) - 4)]);
+            }
+            // A third of the scans have the caller move optind once or twice:
+            // to 0 (a fresh scan), back, forward or inside a cluster.
+            std::vector<std::pair<int, int>> moves;
+            if (round % 3 == 0 && length > 0) {
+                for (size_t m = 0; m < 1 + below(2); m++) {
+                    moves.emplace_back(static_cast<int>(below(length + 1)),
+                                       static_cast<int>(below(length + 2)));
+                }
+            }
+            ASSERT_TRUE(same_as_exchange(s, elements, moves)) << "round " << round;
+        }
+    }
+}
+
+TEST_F(Optscan, PermutationPatterns)
+{
+    // Whole-vector patterns at a size where the stack of runs grows deep:
+    // alternating, operands first, options first, growing and shrinking groups.
+    const differential_setup s = {"g:t", command_options, false, false};
+    const size_t n = 4000;
+    std::vector<std::vector<const char *>> patterns(5);
+    for (size_t i = 0; i < n; i++) {
+        patterns[0].push_back(i % 2 == 0 ? "-t" : "a");
+        patterns[1].push_back(i < n / 2 ? "a" : "-t");
+        patterns[2].push_back(i < n / 2 ? "-gX" : "b");
+        patterns[3].push_back(i % 3 == 0 ? "-g" : (i % 3 == 1 ? "x" : "a"));
+    }
+    // Groups of 1, 2, 3, ... operands, each followed by one option, then the
+    // same in reverse: runs arriving larger and smaller than those below.
+    for (size_t g = 1; patterns[4].size() < n; g++) {
+        for (size_t k = 0; k < g; k++) {
+            patterns[4].push_back("a");
+        }
+        patterns[4].push_back("-t");
+    }
+    for (auto &p : patterns) {
+        EXPECT_TRUE(same_as_exchange(s, p, {}));
+        std::vector<const char *> reversed(p.rbegin(), p.rend());
+        EXPECT_TRUE(same_as_exchange(s, reversed, {}));
+        // An end marker in the middle settles everything skipped before it.
+        std::vector<const char *> marked = p;
+        marked[n / 2 + 1] = "--";
+        EXPECT_TRUE(same_as_exchange(s, marked, {}));
+    }
+}
+
+TEST_F(Optscan, RestartOnThePermutedVector)
+{
+    // A scan abandoned half-way and started again with optind 0 over the same
+    // vector sees it as the exchange leaves it: the skipped operands behind
+    // the options. Here the five operands are not yet joined with the one
+    // option and one operand after them when the scan restarts.
+    arg_vector v({"a", "b", "c", "d", "e", "-t", "f", "-gX", "g", "-t"});
+    scanner_state d;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 'g');
+    EXPECT_EQ(v.argv()[d.optind - 1], std::string("-gX"));
+    d.optind = 0;
+    setenv("POSIXLY_CORRECT", "1", 1);
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
+    EXPECT_EQ(d.optind, 2);
+    EXPECT_EQ(v.order(), "-t a b c d e f -gX g -t");
 }
 
 } // namespace
