@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "diag.h"
+#include "progname.h"
 
 namespace {
 
