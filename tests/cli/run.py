@@ -15,6 +15,13 @@ becomes a descriptor open on a log file of the case, shown when it fails.
 With --sanitized (a program built with AddressSanitizer and
 UndefinedBehaviorSanitizer) the sanitizers write their reports to files of
 each case, and any report fails the case.
+
+With --other-libc (a program built on another C library than the one the
+cases were written on, such as musl) the cases whose expectations are that C
+library's own are skipped: those that use a locale other than C or set a
+locale variable (its locale data, its catalog lookup), that pass or expect
+bytes beyond ASCII (its C locale's character set), or that expect one of its
+error texts.
 """
 import argparse
 import concurrent.futures
@@ -72,12 +79,38 @@ def environment(case, locpath):
     return env
 
 
+# The error texts of the C library that runs this script, which is the one
+# the cases were written on.
+ERROR_TEXTS = [os.strerror(n) for n in range(1, 256)
+               if not os.strerror(n).startswith("Unknown error")]
+
+
+def own_to_the_c_library(case):
+    """Why a case's expectations hold only on the C library it was written
+    on, or None."""
+    if case.locale not in ("", "C", "POSIX"):
+        return f"locale {case.locale}"
+    for key, value in case.env.items():
+        if key in ("LANGUAGE", "LANG", "LOCPATH") or key.startswith("LC_"):
+            if value not in ("C", "POSIX"):
+                return f"{key} set"
+    texts = [case.out, case.err] + list(case.args)
+    if any(not as_bytes(t).isascii() for t in texts) or not as_bytes(case.argv0 or "").isascii():
+        return "bytes beyond ASCII"
+    err = as_bytes(case.err).decode("utf-8", "replace")
+    for text in ERROR_TEXTS:
+        if f": {text}\n" in err:
+            return f"the error text {text!r}"
+    return None
+
+
 @dataclasses.dataclass
 class Setup:
     program: str
     locpath: str
     wrapper: list
     sanitized: bool
+    other_libc: bool
     links: pathlib.Path    # where the wrapper finds the program by argv[0]
     logs: pathlib.Path
 
@@ -239,6 +272,10 @@ def startup_need(case, setup):
 
 
 def skip_reason(case, setup):
+    if setup.other_libc:
+        own = own_to_the_c_library(case)
+        if own:
+            return f"another C library: {own}"
     if locale_missing(case, setup.locpath):
         return f"locale {case.locale} is missing"
     if setup.wrapper and wrapped_start(case, setup) is None:
@@ -282,6 +319,8 @@ def main():
                         help="command to run the program under, e.g. valgrind options")
     parser.add_argument("--sanitized", action="store_true",
                         help="the program is built with sanitizers")
+    parser.add_argument("--other-libc", action="store_true",
+                        help="the program is built on another C library")
     parser.add_argument("--jobs", type=int, default=1, help="cases to run at once")
     parser.add_argument("only", nargs="*", help="run only cases whose name contains this")
     args = parser.parse_args()
@@ -290,7 +329,8 @@ def main():
     work = pathlib.Path(program).parent / "wrapped"
     setup = Setup(program=program, locpath=args.locpath,
                   wrapper=args.wrapper.split() if args.wrapper else [],
-                  sanitized=args.sanitized, links=work / "bin", logs=work / "logs")
+                  sanitized=args.sanitized, other_libc=args.other_libc,
+                  links=work / "bin", logs=work / "logs")
 
     cases, preparers = load_cases(args.only)
     for table, prepare in preparers:
