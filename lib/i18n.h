@@ -18,7 +18,15 @@
 // format against the arguments, exactly as it checks the untranslated one.
 __attribute__((format_arg(1))) inline const char *translate(const char *msgid)
 {
-    return gettext(msgid);
+    // gettext gives msgid itself back when there is no translation, never a
+    // null pointer. Saying so spares an instrumented build the null paths it
+    // would otherwise add before each translated format, paths on which the
+    // compiler then warns of a null format.
+    const char *text = gettext(msgid);
+    if (text == nullptr) {
+        __builtin_unreachable();
+    }
+    return text;
 }
 
 // The translation of the printf format msgid when format_matches accepts it,

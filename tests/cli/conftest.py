@@ -20,6 +20,8 @@ def pytest_addoption(parser):
                     help="command to run the program under, e.g. valgrind options")
     group.addoption("--sanitized", action="store_true",
                     help="the program is built with sanitizers")
+    group.addoption("--other-libc", action="store_true",
+                    help="the program is built on another C library than this one")
 
 
 @pytest.fixture(scope="session")
@@ -32,4 +34,5 @@ def setup(pytestconfig):
     return Setup(program=program, locpath=pytestconfig.getoption("locpath"),
                  wrapper=wrapper.split() if wrapper else [],
                  sanitized=pytestconfig.getoption("sanitized"),
+                 other_libc=pytestconfig.getoption("other_libc"),
                  links=work / "bin", logs=work / "logs")

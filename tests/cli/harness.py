@@ -13,6 +13,13 @@ becomes a descriptor open on a log file of the case, shown when it fails.
 With --sanitized (a program built with AddressSanitizer and
 UndefinedBehaviorSanitizer) the sanitizers write their reports to files of
 each case, and any report fails the case.
+
+With --other-libc (a program built on another C library than the one the
+cases were written on, such as musl) the cases whose expectations are that C
+library's own are skipped: those that use a locale other than C or set a
+locale variable (its locale data, its catalog lookup), that pass or expect
+bytes beyond ASCII (its C locale's character set), or that expect one of its
+error texts.
 """
 import dataclasses
 import difflib
@@ -66,12 +73,38 @@ def environment(case, locpath):
     return env
 
 
+# The error texts of the C library that runs this script, which is the one
+# the cases were written on.
+ERROR_TEXTS = [os.strerror(n) for n in range(1, 256)
+               if not os.strerror(n).startswith("Unknown error")]
+
+
+def own_to_the_c_library(case):
+    """Why a case's expectations hold only on the C library it was written
+    on, or None."""
+    if case.locale not in ("", "C", "POSIX"):
+        return f"locale {case.locale}"
+    for key, value in case.env.items():
+        if key in ("LANGUAGE", "LANG", "LOCPATH") or key.startswith("LC_"):
+            if value not in ("C", "POSIX"):
+                return f"{key} set"
+    texts = [case.out, case.err] + list(case.args)
+    if any(not as_bytes(t).isascii() for t in texts) or not as_bytes(case.argv0 or "").isascii():
+        return "bytes beyond ASCII"
+    err = as_bytes(case.err).decode("utf-8", "replace")
+    for text in ERROR_TEXTS:
+        if f": {text}\n" in err:
+            return f"the error text {text!r}"
+    return None
+
+
 @dataclasses.dataclass
 class Setup:
     program: str
     locpath: str
     wrapper: list
     sanitized: bool
+    other_libc: bool
     links: pathlib.Path    # where the wrapper finds the program by argv[0]
     logs: pathlib.Path
 
@@ -243,6 +276,10 @@ def startup_need(case, setup):
 
 
 def skip_reason(case, setup):
+    if setup.other_libc:
+        own = own_to_the_c_library(case)
+        if own:
+            return f"another C library: {own}"
     if setup.wrapper and wrapped_start(case, setup) is None:
         return f"argv[0] {case.argv0!r} cannot be kept under a wrapper"
     if (case.memory_headroom or case.memory_sweep) and (setup.wrapper or setup.sanitized):

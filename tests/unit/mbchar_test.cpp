@@ -106,7 +106,10 @@ std::string describe(const mbchar &c)
     std::string got;
     mbuiter it;
     for (mbuiter_init(&it, s); mbuiter_avail(&it); mbuiter_advance(&it)) {
-        got += (got.empty() ? "" : " ") + describe(it.cur);
+        if (!got.empty()) {
+            got += ' ';
+        }
+        got += describe(it.cur);
     }
     return walk_result(got, expected, s + strlen(s), it.cur.ptr);
 }
@@ -117,7 +120,10 @@ std::string describe(const mbchar &c)
     std::string got;
     mbiter it;
     for (mbiter_init(&it, s.data(), s.size()); mbiter_avail(&it); mbiter_advance(&it)) {
-        got += (got.empty() ? "" : " ") + describe(it.cur);
+        if (!got.empty()) {
+            got += ' ';
+        }
+        got += describe(it.cur);
     }
     return walk_result(got, expected, s.data() + s.size(), it.cur.ptr);
 }

@@ -423,13 +423,15 @@ TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
 }
 
 // The fast search with its table, on input made to defeat the simple search:
-// a 1 MiB run of one element, then b, and a 1000-element needle of the same
-// shape. The simple search alone would make about a thousand comparisons per
-// position; the whole call must make a small multiple of the lengths.
+// a 1 MiB run of one element, then b, and a needle of the same shape whose
+// table takes twice what the stack may hold at any word size (1004 elements
+// at 64 bits, 2008 at 32). The simple search alone would make about m
+// comparisons per position; the whole call must make a small multiple of the
+// lengths.
 ::testing::AssertionResult linear_on(const std::string &element)
 {
     const size_t n = (size_t{1} << 20) / element.size();
-    const size_t m = 1000;
+    const size_t m = 2 * (malloca_stack_max / sizeof(size_t));
     const std::string haystack = repeat(element, n) + "b";
     const std::string needle = repeat(element, m - 1) + "b";
     if (auto r = finds(haystack, needle, static_cast<long>(element.size() * (n - m + 1))); !r) {

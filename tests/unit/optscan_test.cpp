@@ -128,7 +128,10 @@ struct arg_vector {
     {
         std::string s;
         for (size_t i = 1; i + 1 < ptrs.size(); i++) {
-            s += (i > 1 ? " " : "") + std::string(ptrs[i]);
+            if (i > 1) {
+                s += ' ';
+            }
+            s += ptrs[i];
         }
         return s;
     }
@@ -138,7 +141,10 @@ std::string joined(const std::vector<std::string> &args)
 {
     std::string s;
     for (size_t i = 0; i < args.size(); i++) {
-        s += (i > 0 ? " " : "") + args[i];
+        if (i > 0) {
+            s += ' ';
+        }
+        s += args[i];
     }
     return s;
 }
@@ -148,7 +154,9 @@ std::string code_text(int code)
     if (code > ' ' && code < 127) {
         return std::string(1, static_cast<char>(code));
     }
-    return "#" + std::to_string(code);
+    std::string s = "#";
+    s += std::to_string(code);
+    return s;
 }
 
 // One step as CODE[(OPTOPT)][=OPTARG][[INDEX]]@OPTIND, where CODE is "end" for
@@ -158,15 +166,22 @@ std::string step_text(int code, const char *optarg, int optopt, int index, int o
 {
     std::string s = code == -1 ? "end" : code_text(code);
     if (code == '?' || code == ':') {
-        s += "(" + code_text(optopt) + ")";
+        s += '(';
+        s += code_text(optopt);
+        s += ')';
     }
     if (optarg != nullptr) {
-        s += "=" + std::string(optarg);
+        s += '=';
+        s += optarg;
     }
     if (index != -1) {
-        s += "[" + std::to_string(index) + "]";
+        s += '[';
+        s += std::to_string(index);
+        s += ']';
     }
-    return s + "@" + std::to_string(optind);
+    s += '@';
+    s += std::to_string(optind);
+    return s;
 }
 
 struct outcome {
@@ -197,7 +212,10 @@ outcome run_scan(const std::vector<std::string> &args, Step step)
     for (int n = 0; n < max_steps; n++) {
         int index = -1;
         const step_state st = step(v.argc(), v.argv(), &index);
-        out.trace += (n > 0 ? " " : "") + step_text(st.code, st.optarg, st.optopt, index, st.optind);
+        if (n > 0) {
+            out.trace += ' ';
+        }
+        out.trace += step_text(st.code, st.optarg, st.optopt, index, st.optind);
         if (st.code == -1) {
             break;
         }

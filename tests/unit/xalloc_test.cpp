@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "diag.h"
+#include "progname.h"
 
 namespace {
 
