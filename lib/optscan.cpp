@@ -71,8 +71,8 @@ struct candidate_set {
     candidate_set() = default;
     candidate_set(const candidate_set &) = delete;
     candidate_set &operator=(const candidate_set &) = delete;
-    // Most lookups allocate nothing; not calling free for them spares the
-    // program binding it at start-up.
+    // Most lookups allocate nothing. Calling free for them anyway would have
+    // the dynamic linker resolve it in every run that names a long option.
     ~candidate_set()
     {
         if (marks != nullptr) {
