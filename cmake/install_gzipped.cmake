@@ -16,5 +16,6 @@ function(ostrel_install_gzipped source destination)
     COMMENT "Compressing ${name}"
     VERBATIM)
   add_custom_target(gzip_${name} ALL DEPENDS "${dir}/${name}.gz")
+  ostrel_install_destination("${destination}")
   install(FILES "${dir}/${name}.gz" DESTINATION "${destination}")
 endfunction()

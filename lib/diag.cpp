@@ -5,14 +5,18 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include "config.h"
 #include "i18n.h"
 #include "progname.h"
 
+#if !HAVE_POSIX_STRERROR_R && HAVE_XPG_STRERROR_R
 // The POSIX form of strerror_r: an int result, the text always in buf. The C
 // library exports it under this name beside the form that returns a pointer,
 // which is the only one its headers declare to C++ programs.
 extern "C" int __xpg_strerror_r(int errnum, char *buf, size_t buflen) noexcept;
+#endif
 
 int exit_failure = 1;
 uint32_t error_message_count = 0;
@@ -20,11 +24,32 @@ void (*error_print_progname)() = nullptr;
 
 namespace {
 
+// strerror_r in its POSIX form: 0 with the text in buf, or nonzero when the
+// C library cannot describe errnum.
+int posix_strerror_r(int errnum, char *buf, size_t size)
+{
+#if HAVE_POSIX_STRERROR_R
+    return strerror_r(errnum, buf, size);
+#elif HAVE_XPG_STRERROR_R
+    return __xpg_strerror_r(errnum, buf, size);
+#else
+    // Only the GNU form, which describes every number; its text may be a
+    // constant of the library's, copied here as the POSIX form would have it.
+    const char *text = strerror_r(errnum, buf, size);
+    if (text != buf) {
+        const size_t len = strnlen(text, size - 1);
+        memcpy(buf, text, len);
+        buf[len] = '\0';
+    }
+    return 0;
+#endif
+}
+
 void print_errno_message(int errnum)
 {
     char buf[1024];
     const char *reason = buf;
-    if (__xpg_strerror_r(errnum, buf, sizeof buf) != 0) {
+    if (posix_strerror_r(errnum, buf, sizeof buf) != 0) {
         reason = _("Unknown system error");
     }
     fprintf(stderr, ": %s", reason);

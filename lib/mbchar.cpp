@@ -53,15 +53,37 @@ decoded decode(const char *s, size_t n, bool shifted, mbstate_t state, const mbc
         d.state = mbstate_t{};
         return d;
     }
+    d.state = mbstate_t{};
+    d.shifted = false;
     if (r == 0) {
-        check(*s == '\0', site, "*iter->cur.ptr == '\\0'");
-        check(d.wc == 0, site, "iter->cur.wc == 0");
+        // A NUL byte is the NUL character, whatever a conversion that still
+        // holds output says it is: a walk must end there. Output for no byte
+        // anywhere else belongs to no character of its own; the byte is
+        // taken as invalid, so that the walk still moves on.
         d.nbytes = 1;
-    } else {
-        d.nbytes = r;
+        d.valid = *s == '\0';
+        d.wc = 0;
+        return d;
     }
+    d.nbytes = r;
     d.valid = true;
-    d.shifted = mbsinit(&state) == 0;
+    if (mbsinit(&state) != 0) {
+        return d;
+    }
+    // A state that is not initial after a whole character is either a shift
+    // state or code points of these same bytes still to come (BIG5-HKSCS,
+    // EUC-JISX0213). Asked for the NUL character, a conversion in a shift
+    // state gives it; one holding output gives that output instead. The held
+    // code points belong to this character: drop them and go on from the
+    // initial state, for the platform's conversion may hand them out again
+    // at every later call.
+    mbstate_t probe = state;
+    wchar_t held = 0;
+    if (mbrtowc(&held, "", 1, &probe) == 0 && held != 0) {
+        d.composite = true;
+        return d;
+    }
+    d.shifted = true;
     d.state = state;
     return d;
 }

@@ -6,6 +6,10 @@
 // character, its wide value. A byte that does not begin a valid character is
 // a one-byte character with valid false; malformed input never ends a walk.
 // An mbchar points into the walked string, which must outlive it.
+//
+// Some encodings have characters that decode to more than one code point
+// (in BIG5-HKSCS the two bytes 88 62 are U+00CA U+0304): such bytes are still
+// one character, composite, whose wc is its first code point.
 #ifndef OSTREL_MBCHAR_H
 #define OSTREL_MBCHAR_H
 
@@ -20,14 +24,16 @@ struct mbchar {
     const char *ptr;
     size_t nbytes;
     bool valid;
-    wchar_t wc;  // meaningful only when valid
+    bool composite;  // valid, and more code points follow wc
+    wchar_t wc;      // meaningful only when valid
 };
 
-// Two valid characters are equal when their wide values are; otherwise the
-// two are compared by their bytes.
+// Two valid characters are equal when their wide values are; otherwise, or
+// when one of them is composite (its wc is not all of it), the two are
+// compared by their bytes.
 [[nodiscard]] inline bool mbchar_equal(const mbchar &a, const mbchar &b)
 {
-    if (a.valid && b.valid) {
+    if (a.valid && b.valid && !a.composite && !b.composite) {
         return a.wc == b.wc;
     }
     return a.nbytes == b.nbytes && memcmp(a.ptr, b.ptr, a.nbytes) == 0;
@@ -151,6 +157,7 @@ struct decoded {
     size_t nbytes;
     wchar_t wc;
     bool valid;
+    bool composite;
     bool incomplete;  // nbytes is for the caller to fill: the rest of its range
     bool shifted;
     mbstate_t state;
@@ -174,6 +181,7 @@ inline void multi_next(Iter *iter, const mbchar_site &site)
         iter->cur.nbytes = 1;
         iter->cur.wc = static_cast<wchar_t>(static_cast<unsigned char>(*iter->cur.ptr));
         iter->cur.valid = true;
+        iter->cur.composite = false;
         iter->ready = true;
         return;
     }
@@ -182,6 +190,7 @@ inline void multi_next(Iter *iter, const mbchar_site &site)
     iter->cur.nbytes = d.incomplete ? mbchar_rest(iter) : d.nbytes;
     iter->cur.wc = d.wc;
     iter->cur.valid = d.valid;
+    iter->cur.composite = d.composite;
     iter->shifted = d.shifted;
     iter->state = d.state;
     iter->ready = true;

@@ -282,6 +282,7 @@ void copy_char(mbchar &to, const mbchar &from)
     to.ptr = from.ptr;
     to.nbytes = from.nbytes;
     to.valid = from.valid;
+    to.composite = from.composite;
     if (from.valid) {
         to.wc = from.wc;
     }

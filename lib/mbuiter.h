@@ -10,7 +10,8 @@
 // true, it.cur.ptr (the current position) at any time. mbuiter_advance moves
 // past it.cur. An invalid byte is a one-byte character with valid false; a
 // character cut short by the terminating NUL is rejected one byte at a time,
-// and the NUL still ends the walk. A step looks at most MB_CUR_MAX bytes
+// and the NUL still ends the walk. Every character spans at least one byte,
+// also one that decodes to several code points (see mbchar.h). A step looks at most MB_CUR_MAX bytes
 // ahead and never beyond the NUL. The iterator lives in the caller's frame,
 // holds no resources and is never shared between walks.
 #ifndef OSTREL_MBUITER_H
@@ -25,16 +26,18 @@ struct mbuiter {
     mbchar cur;
 };
 
-// Offering the terminating NUL whenever it lies within MB_CUR_MAX bytes makes
-// a character cut short by it invalid rather than incomplete.
+// The terminating NUL is offered whenever it lies within MB_CUR_MAX bytes,
+// and most conversions then call a character cut short by it invalid.
 [[nodiscard]] inline size_t mbchar_offer(const mbuiter *iter)
 {
     return strnlen1(iter->cur.ptr, MB_CUR_MAX);
 }
 
-[[nodiscard]] inline size_t mbchar_rest(const mbuiter *iter)
+// Some call it incomplete all the same (GB18030: 90 30 before the NUL); it
+// is rejected one byte at a time like an invalid one.
+[[nodiscard]] inline size_t mbchar_rest(const mbuiter *)
 {
-    return strlen(iter->cur.ptr);
+    return 1;
 }
 
 inline void mbuiter_multi_next(mbuiter *iter)

@@ -36,20 +36,32 @@ int option_code(char c)
     return static_cast<signed char>(c);
 }
 
-int missing_argument_result(const char *optstring)
+// What one step was called with: the vector, the option string past its
+// ordering character, the long table and how to treat it, and whether
+// rejections are reported.
+struct scan_call {
+    int argc;
+    char **argv;
+    const char *optstring;
+    const option *longopts;
+    int *longind;
+    bool long_only;
+    bool print_errors;
+};
+
+int missing_argument_result(const scan_call &call)
 {
-    return optstring[0] == ':' ? ':' : '?';
+    return call.optstring[0] == ':' ? ':' : '?';
 }
 
 // A short option that requires an argument found no element left for it.
-int missing_short_argument(char **argv, const char *optstring, int code, scanner_state *d,
-                           bool print_errors)
+int missing_short_argument(const scan_call &call, scanner_state *d, int code)
 {
-    if (print_errors) {
-        fprintf(stderr, _("%s: option requires an argument -- '%c'\n"), argv[0], code);
+    if (call.print_errors) {
+        fprintf(stderr, F_("%s: option requires an argument -- '%c'\n"), call.argv[0], code);
     }
     d->optopt = code;
-    return missing_argument_result(optstring);
+    return missing_argument_result(call);
 }
 
 // The candidate set of an ambiguous long name, one byte per table entry.
@@ -59,7 +71,14 @@ struct candidate_set {
     candidate_set() = default;
     candidate_set(const candidate_set &) = delete;
     candidate_set &operator=(const candidate_set &) = delete;
-    ~candidate_set() { free(marks); }
+    // Most lookups allocate nothing. Calling free for them anyway would have
+    // the dynamic linker resolve it in every run that names a long option.
+    ~candidate_set()
+    {
+        if (marks != nullptr) {
+            free(marks);
+        }
+    }
 };
 
 void swap_elements(char **argv, int a, int b, int len)
@@ -162,132 +181,215 @@ bool same_option(const option &a, const option &b)
     return a.has_arg == b.has_arg && a.flag == b.flag && a.val == b.val;
 }
 
+// How a long option was written, which decides the prefix of its reports and
+// how it is looked up.
+enum class long_form {
+    double_dash,  // --name
+    single_dash,  // -name, in long-only mode
+    after_w,      // -W name, or -Wname
+};
+
+const char *long_prefix(long_form form)
+{
+    switch (form) {
+    case long_form::double_dash:
+        return "--";
+    case long_form::single_dash:
+        return "-";
+    case long_form::after_w:
+        break;
+    }
+    return "-W ";
+}
+
+// The entry a long name selects. When several candidates differ, the name is
+// ambiguous; they are then marked in the candidate set, if there is a report
+// to list them in and memory for the set.
+struct long_lookup {
+    const option *entry = nullptr;
+    int index = -1;
+    bool ambiguous = false;
+    candidate_set candidates;
+};
+
+void find_long_entry(const scan_call &call, long_form form, const char *name, size_t namelen,
+                     long_lookup *found)
+{
+    // The exact pass, which also counts the entries.
+    int n_options = 0;
+    for (const option *p = call.longopts; p->name != nullptr; p++, n_options++) {
+        if (strncmp(p->name, name, namelen) == 0 && p->name[namelen] == '\0') {
+            found->entry = p;
+            found->index = n_options;
+            return;
+        }
+    }
+
+    // The prefix pass: the first candidate is the match, and each later one
+    // is weighed against it alone. In long-only mode every one conflicts;
+    // otherwise entries that differ in nothing but their name are one option.
+    const bool every_candidate_conflicts = call.long_only && form != long_form::after_w;
+    int index = 0;
+    for (const option *p = call.longopts; p->name != nullptr; p++, index++) {
+        if (strncmp(p->name, name, namelen) != 0) {
+            continue;
+        }
+        if (found->entry == nullptr) {
+            found->entry = p;
+            found->index = index;
+            continue;
+        }
+        if (!every_candidate_conflicts && same_option(*found->entry, *p)) {
+            continue;
+        }
+        if (!found->ambiguous) {
+            found->ambiguous = true;
+            // The set only serves the listing; without a report there is
+            // nothing to allocate it for, and without memory the report
+            // names no candidates.
+            if (call.print_errors) {
+                found->candidates.marks =
+                    static_cast<unsigned char *>(calloc(static_cast<size_t>(n_options), 1));
+                if (found->candidates.marks != nullptr) {
+                    found->candidates.marks[found->index] = 1;
+                }
+            }
+        }
+        if (found->candidates.marks != nullptr) {
+            found->candidates.marks[index] = 1;
+        }
+    }
+}
+
+enum class long_rejection {
+    none,
+    ambiguous,
+    unrecognized,
+    argument_not_allowed,
+    argument_missing,
+};
+
+// Takes the matched entry's argument: the text after "=" in the element, or
+// the next element when one is required and the element has no "=". The
+// element itself is already used up.
+long_rejection take_argument(const scan_call &call, scanner_state *d, const option &entry,
+                             char *name_end)
+{
+    if (*name_end == '=') {
+        if (entry.has_arg == no_argument) {
+            return long_rejection::argument_not_allowed;
+        }
+        d->optarg = name_end + 1;
+    } else if (entry.has_arg == required_argument) {
+        if (d->optind >= call.argc) {
+            return long_rejection::argument_missing;
+        }
+        d->optarg = call.argv[d->optind++];
+    }
+    return long_rejection::none;
+}
+
+// Prints the report of a rejected long option. An unknown or ambiguous name is
+// shown as typed, with any "=" part; a wrong argument names the entry in full.
+void report_long_rejection(const scan_call &call, long_form form, long_rejection why,
+                           const char *text, const long_lookup &found)
+{
+    const char *const program = call.argv[0];
+    const char *const prefix = long_prefix(form);
+    switch (why) {
+    case long_rejection::none:
+        break;
+    case long_rejection::ambiguous:
+        if (found.candidates.marks == nullptr) {
+            fprintf(stderr, F_("%s: option '%s%s' is ambiguous\n"), program, prefix, text);
+            break;
+        }
+        // One lock around the pieces keeps the listing on one line.
+        flockfile(stderr);
+        fprintf(stderr, F_("%s: option '%s%s' is ambiguous; possibilities:"), program, prefix,
+                text);
+        for (int i = 0; call.longopts[i].name != nullptr; i++) {
+            if (found.candidates.marks[i] != 0) {
+                fprintf(stderr, " '%s%s'", prefix, call.longopts[i].name);
+            }
+        }
+        fputc('\n', stderr);
+        funlockfile(stderr);
+        break;
+    case long_rejection::unrecognized:
+        fprintf(stderr, F_("%s: unrecognized option '%s%s'\n"), program, prefix, text);
+        break;
+    case long_rejection::argument_not_allowed:
+        fprintf(stderr, F_("%s: option '%s%s' doesn't allow an argument\n"), program, prefix,
+                found.entry->name);
+        break;
+    case long_rejection::argument_missing:
+        fprintf(stderr, F_("%s: option '%s%s' requires an argument\n"), program, prefix,
+                found.entry->name);
+        break;
+    }
+}
+
+// The one exit of a rejected long option, whose element is used up: the
+// report, optopt (the entry's val when the name selected one), and '?' or,
+// for a missing argument, what the option string asks for.
+int reject_long_option(const scan_call &call, scanner_state *d, long_form form,
+                       long_rejection why, char *text, const long_lookup &found)
+{
+    if (call.print_errors) {
+        report_long_rejection(call, form, why, text, found);
+    }
+    if (why == long_rejection::ambiguous) {
+        // An ambiguous name leaves scan_pos at the end of its text rather
+        // than null; either tells the next step to take a new element.
+        d->scan_pos = text + strlen(text);
+    }
+    const bool entry_selected =
+        why == long_rejection::argument_not_allowed || why == long_rejection::argument_missing;
+    d->optopt = entry_selected ? found.entry->val : 0;
+    return why == long_rejection::argument_missing ? missing_argument_result(call) : '?';
+}
+
 // Matches the long option at d->scan_pos, exactly or as an unambiguous prefix,
 // and consumes it with its argument. -1 means that, in long-only mode, the
 // element is better read as short options; nothing has changed then.
-int process_long_option(int argc, char **argv, const char *optstring, const option *longopts,
-                        int *longind, bool long_only, scanner_state *d, bool print_errors,
-                        const char *prefix)
+int process_long_option(const scan_call &call, scanner_state *d, long_form form)
 {
     char *const text = d->scan_pos;
     char *name_end = text;
     while (*name_end != '\0' && *name_end != '=') {
         name_end++;
     }
-    const size_t namelen = static_cast<size_t>(name_end - text);
 
-    const option *pfound = nullptr;
-    int indfound = -1;
-    int n_options = 0;
-    for (const option *p = longopts; p->name != nullptr; p++, n_options++) {
-        if (strncmp(p->name, text, namelen) == 0 && p->name[namelen] == '\0') {
-            pfound = p;
-            indfound = n_options;
-            break;
-        }
-    }
-
-    if (pfound == nullptr) {
-        candidate_set ambig;
-        bool ambig_fallback = false;
-        int option_index = 0;
-        for (const option *p = longopts; p->name != nullptr; p++, option_index++) {
-            if (strncmp(p->name, text, namelen) != 0) {
-                continue;
-            }
-            if (pfound == nullptr) {
-                pfound = p;
-                indfound = option_index;
-            } else if ((long_only || !same_option(*pfound, *p)) && !ambig_fallback) {
-                // The set only serves the listing; without a report there is
-                // nothing to allocate it for.
-                if (!print_errors) {
-                    ambig_fallback = true;
-                } else if (ambig.marks == nullptr) {
-                    ambig.marks = static_cast<unsigned char *>(
-                        calloc(static_cast<size_t>(n_options), 1));
-                    if (ambig.marks == nullptr) {
-                        ambig_fallback = true;
-                    } else {
-                        ambig.marks[indfound] = 1;
-                    }
-                }
-                if (ambig.marks != nullptr) {
-                    ambig.marks[option_index] = 1;
-                }
-            }
-        }
-
-        if (ambig.marks != nullptr || ambig_fallback) {
-            if (print_errors) {
-                if (ambig_fallback) {
-                    fprintf(stderr, _("%s: option '%s%s' is ambiguous\n"), argv[0], prefix, text);
-                } else {
-                    // One lock around the pieces keeps the listing on one line.
-                    flockfile(stderr);
-                    fprintf(stderr, _("%s: option '%s%s' is ambiguous; possibilities:"), argv[0],
-                            prefix, text);
-                    for (int i = 0; i < n_options; i++) {
-                        if (ambig.marks[i] != 0) {
-                            fprintf(stderr, " '%s%s'", prefix, longopts[i].name);
-                        }
-                    }
-                    fputc('\n', stderr);
-                    funlockfile(stderr);
-                }
-            }
-            d->scan_pos += strlen(d->scan_pos);
-            d->optind++;
-            d->optopt = 0;
-            return '?';
-        }
-    }
-
-    if (pfound == nullptr) {
-        if (long_only && argv[d->optind][1] != '-' && strchr(optstring, text[0]) != nullptr) {
-            return -1;
-        }
-        if (print_errors) {
-            fprintf(stderr, _("%s: unrecognized option '%s%s'\n"), argv[0], prefix, text);
-        }
-        d->scan_pos = nullptr;
-        d->optind++;
-        d->optopt = 0;
-        return '?';
+    long_lookup found;
+    find_long_entry(call, form, text, static_cast<size_t>(name_end - text), &found);
+    if (found.entry == nullptr && form == long_form::single_dash &&
+        strchr(call.optstring, text[0]) != nullptr) {
+        return -1;
     }
 
     d->optind++;
     d->scan_pos = nullptr;
-    if (*name_end == '=') {
-        if (pfound->has_arg == no_argument) {
-            if (print_errors) {
-                fprintf(stderr, _("%s: option '%s%s' doesn't allow an argument\n"), argv[0],
-                        prefix, pfound->name);
-            }
-            d->optopt = pfound->val;
-            return '?';
-        }
-        d->optarg = name_end + 1;
-    } else if (pfound->has_arg == required_argument) {
-        if (d->optind >= argc) {
-            if (print_errors) {
-                fprintf(stderr, _("%s: option '%s%s' requires an argument\n"), argv[0], prefix,
-                        pfound->name);
-            }
-            d->optopt = pfound->val;
-            return missing_argument_result(optstring);
-        }
-        d->optarg = argv[d->optind++];
+    long_rejection why = long_rejection::none;
+    if (found.ambiguous) {
+        why = long_rejection::ambiguous;
+    } else if (found.entry == nullptr) {
+        why = long_rejection::unrecognized;
+    } else {
+        why = take_argument(call, d, *found.entry, name_end);
+    }
+    if (why != long_rejection::none) {
+        return reject_long_option(call, d, form, why, text, found);
     }
 
-    if (longind != nullptr) {
-        *longind = indfound;
+    if (call.longind != nullptr) {
+        *call.longind = found.index;
     }
-    if (pfound->flag != nullptr) {
-        *pfound->flag = pfound->val;
+    if (found.entry->flag != nullptr) {
+        *found.entry->flag = found.entry->val;
         return 0;
     }
-    return pfound->val;
+    return found.entry->val;
 }
 
 // Returns the option string past the ordering character, if any.
@@ -317,11 +419,10 @@ const char *initialize(const char *optstring, scanner_state *d, bool posixly_cor
 }
 
 // The next option character of the cluster at d->scan_pos.
-int process_short_option(int argc, char **argv, const char *optstring, const option *longopts,
-                         int *longind, scanner_state *d, bool print_errors)
+int process_short_option(const scan_call &call, scanner_state *d)
 {
     const char c = *d->scan_pos++;
-    const char *temp = strchr(optstring, c);
+    const char *temp = strchr(call.optstring, c);
     const int code = option_code(c);
 
     if (*d->scan_pos == '\0') {
@@ -329,26 +430,25 @@ int process_short_option(int argc, char **argv, const char *optstring, const opt
     }
 
     if (temp == nullptr || c == ':' || c == ';') {
-        if (print_errors) {
-            fprintf(stderr, _("%s: invalid option -- '%c'\n"), argv[0], code);
+        if (call.print_errors) {
+            fprintf(stderr, F_("%s: invalid option -- '%c'\n"), call.argv[0], code);
         }
         d->optopt = code;
         return '?';
     }
 
-    if (c == 'W' && temp[1] == ';' && longopts != nullptr) {
+    if (c == 'W' && temp[1] == ';' && call.longopts != nullptr) {
         char *long_text;
         if (*d->scan_pos != '\0') {
             long_text = d->scan_pos;
-        } else if (d->optind == argc) {
-            return missing_short_argument(argv, optstring, code, d, print_errors);
+        } else if (d->optind == call.argc) {
+            return missing_short_argument(call, d, code);
         } else {
-            long_text = argv[d->optind];
+            long_text = call.argv[d->optind];
         }
         d->scan_pos = long_text;
         d->optarg = nullptr;
-        return process_long_option(argc, argv, optstring, longopts, longind, false, d,
-                                   print_errors, "-W ");
+        return process_long_option(call, d, long_form::after_w);
     }
 
     if (temp[1] == ':') {
@@ -361,11 +461,11 @@ int process_short_option(int argc, char **argv, const char *optstring, const opt
         } else if (*d->scan_pos != '\0') {
             d->optarg = d->scan_pos;
             d->optind++;
-        } else if (d->optind == argc) {
+        } else if (d->optind == call.argc) {
             d->scan_pos = nullptr;
-            return missing_short_argument(argv, optstring, code, d, print_errors);
+            return missing_short_argument(call, d, code);
         } else {
-            d->optarg = argv[d->optind++];
+            d->optarg = call.argv[d->optind++];
         }
         d->scan_pos = nullptr;
     }
@@ -393,6 +493,7 @@ int scan_step(int argc, char **argv, const char *optstring, const option *longop
     }
 
     const bool print_errors = d->opterr != 0 && optstring[0] != ':';
+    const scan_call call = {argc, argv, optstring, longopts, longind, long_only, print_errors};
 
     // A scan never reaches argc inside a cluster; a caller that set optind to
     // argc in the middle of one has left nothing to scan. Going on with the
@@ -456,14 +557,12 @@ int scan_step(int argc, char **argv, const char *optstring, const option *longop
         if (longopts != nullptr) {
             if (element[1] == '-') {
                 d->scan_pos = element + 2;
-                return process_long_option(argc, argv, optstring, longopts, longind, long_only,
-                                           d, print_errors, "--");
+                return process_long_option(call, d, long_form::double_dash);
             }
             if (long_only &&
                 (element[2] != '\0' || strchr(optstring, element[1]) == nullptr)) {
                 d->scan_pos = element + 1;
-                const int code = process_long_option(argc, argv, optstring, longopts, longind,
-                                                     true, d, print_errors, "-");
+                const int code = process_long_option(call, d, long_form::single_dash);
                 if (code != -1) {
                     return code;
                 }
@@ -472,7 +571,7 @@ int scan_step(int argc, char **argv, const char *optstring, const option *longop
         d->scan_pos = element + 1;
     }
 
-    return process_short_option(argc, argv, optstring, longopts, longind, d, print_errors);
+    return process_short_option(call, d);
 }
 
 } // namespace

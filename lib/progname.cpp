@@ -5,6 +5,10 @@
 #include <stdlib.h>
 
 const char *program_name = nullptr;
+#if !HAVE_PROGRAM_INVOCATION_NAME
+char *rpl_program_invocation_name = nullptr;
+char *rpl_program_invocation_short_name = nullptr;
+#endif
 
 namespace {
 
@@ -38,6 +42,10 @@ void set_program_name(const char *argv0)
             base = p + 1;
         }
     }
+
+#if !HAVE_PROGRAM_INVOCATION_NAME
+    program_invocation_short_name = const_cast<char *>(base);
+#endif
 
     // A program started as .../.libs/NAME or .../.libs/lt-NAME, as uninstalled
     // builds run it, is named NAME.

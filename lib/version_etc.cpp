@@ -25,66 +25,81 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
         break;
     case 1:
         /* TRANSLATORS: %s is the author's name. */
-        fprintf(stream, _("Written by %s.\n"), authors[0]);
+        fprintf(stream, F_("Written by %s.\n"), authors[0]);
         break;
     case 2:
         /* TRANSLATORS: The %s are the authors' names, in order. */
-        fprintf(stream, _("Written by %s and %s.\n"), authors[0], authors[1]);
+        fprintf(stream, F_("Written by %s and %s.\n"), authors[0], authors[1]);
         break;
     case 3:
-        /* TRANSLATORS: The %s are the authors' names, in order. */
-        fprintf(stream, _("Written by %s, %s, and %s.\n"), authors[0], authors[1],
+        /* TRANSLATORS: The %s are the authors' names, in order, of up to 35
+           columns each (see the four-name form); break the line after a name
+           if it would pass 80 columns. */
+        fprintf(stream, F_("Written by %s, %s, and %s.\n"), authors[0], authors[1],
                 authors[2]);
         break;
     case 4:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1],
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
+        fprintf(stream, F_("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1],
                 authors[2], authors[3]);
         break;
     case 5:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, and %s.\n"), authors[0], authors[1],
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, and %s.\n"), authors[0], authors[1],
                 authors[2], authors[3], authors[4]);
         break;
     case 6:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0],
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5]);
         break;
     case 7:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0],
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5], authors[6]);
         break;
     case 8:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
                 authors[1], authors[2], authors[3], authors[4], authors[5], authors[6],
                 authors[7]);
         break;
     case 9:
-        /* TRANSLATORS: The %s are the authors' names, in order. Lines may
-           be broken elsewhere, for names of some 16 columns each on a
-           screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
+        /* TRANSLATORS: The %s are the authors' names, in order. A name
+           written in another script is followed by the original in
+           parentheses and then takes 30 to 35 columns. Every line must fit
+           80 columns (a wide character counts two): put the line breaks
+           after any name your language allows, and as many as needed. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
                 authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
                 authors[6], authors[7], authors[8]);
         break;
     default:
         /* TRANSLATORS: The %s are the first nine of ten or more authors'
-           names, in order; "others" stands for the rest. Lines may be broken
-           elsewhere, for names of some 16 columns each on a screen of 80. */
-        fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
+           names, in order; "others" stands for the rest. Names take up to 35
+           columns each (see the four-name form); every line must fit 80
+           columns: break the lines after any name, as many as needed. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
                 authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
                 authors[6], authors[7], authors[8]);
         break;
@@ -110,7 +125,7 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
 
     /* TRANSLATORS: %s is the web address of the licence's text. */
     fprintf(stream,
-            _("Licensed under the MIT License <%s>.\n"
+            F_("Licensed under the MIT License <%s>.\n"
               "You are free to use, change and share this program.\n"
               "It comes with no warranty of any kind.\n"),
             LICENSE_URL);
@@ -157,10 +172,10 @@ void emit_bug_reporting_address()
 {
     putchar('\n');
     /* TRANSLATORS: %s is the e-mail address for bug reports. */
-    printf(_("Report bugs to: %s\n"), PACKAGE_BUGREPORT);
+    printf(F_("Report bugs to: %s\n"), PACKAGE_BUGREPORT);
     /* TRANSLATORS: The first %s is the package's name, the second the web
        address of its home page. */
-    printf(_("%s home page: <%s>\n"), PACKAGE_NAME, PACKAGE_URL);
+    printf(F_("%s home page: <%s>\n"), PACKAGE_NAME, PACKAGE_URL);
     /* TRANSLATORS: %s is a web address. */
-    printf(_("General help using Quorvin software: <%s>\n"), GENERAL_HELP_URL);
+    printf(F_("General help using Quorvin software: <%s>\n"), GENERAL_HELP_URL);
 }

@@ -65,7 +65,8 @@ list(SORT sources)
 set(generated "${WORK_DIR}/${PACKAGE}.pot")
 execute_process(
   COMMAND "${XGETTEXT}" --language=C++ --from-code=UTF-8
-          -k --keyword=_ --keyword=N_ --flag=error:3:c-format --add-comments=TRANSLATORS:
+          -k --keyword=_ --keyword=F_ --keyword=N_ --flag=F_:1:c-format --flag=error:3:c-format
+          --add-comments=TRANSLATORS:
           --package-name=${PACKAGE} --package-version=${VERSION}
           --msgid-bugs-address=${BUGS_ADDRESS}
           "--copyright-holder=The Quorvin Ostrel Authors"

@@ -40,13 +40,22 @@ constexpr option longopts[] = {
     // so the name stays valid.
     const char *lc_messages = setlocale(LC_MESSAGES, nullptr);
 
-    fprintf(stream, _("Usage: %s [OPTION]...\n"), program_name);
+    fprintf(stream, F_("Usage: %s [OPTION]...\n"), program_name);
     fputs(_("Print a friendly, customizable greeting.\n"), stream);
     fputc('\n', stream);
+    /* TRANSLATORS: Keep the option names; a metavariable such as TEXT may
+       be translated. Start the description at the column of the original
+       (26 here, 17 for --help and --version). A line must fit 80 columns (a
+       wide character counts two): go on over further lines, each indented
+       to the description's column, as needed. */
     fputs(_("  -t, --traditional       use traditional greeting\n"), stream);
+    /* TRANSLATORS: See the line of --traditional. */
     fputs(_("  -g, --greeting=TEXT     use TEXT as the greeting message\n"), stream);
     fputc('\n', stream);
+    /* TRANSLATORS: See the line of --traditional; this description starts
+       at column 17. */
     fputs(_("      --help     display this help and exit\n"), stream);
+    /* TRANSLATORS: See the line of --help. */
     fputs(_("      --version  output version information and exit\n"), stream);
     emit_bug_reporting_address();
 
@@ -54,7 +63,7 @@ constexpr option longopts[] = {
     // from the build setting, so the catalog template adds it from the same
     // setting rather than finding it here.
     if (lc_messages != nullptr && strncmp(lc_messages, "en_", 3) != 0) {
-        fprintf(stream, translate("Report %s translation bugs to <" TRANSLATION_TEAMS_URL ">\n"),
+        fprintf(stream, translate_format("Report %s translation bugs to <" TRANSLATION_TEAMS_URL ">\n"),
                 PACKAGE_NAME);
     }
     exit(stream == stderr ? EXIT_FAILURE : EXIT_SUCCESS);
@@ -66,8 +75,9 @@ constexpr option longopts[] = {
     // static storage keeps it reachable to the end.
     static const char *authors[4];
     /* TRANSLATORS: This is an author's name. Transliterate it only if your
-       language uses a script other than Latin; the program then also shows
-       the name as written here. */
+       language uses a script other than Latin; the version screen then shows
+       your transliteration followed by the name as written here in
+       parentheses, 30 to 35 columns in all (see the "Written by" lines). */
     authors[0] = proper_name(N_("Orvo Tandrel"));
     /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
     authors[1] = proper_name(N_("Kes Mirrowby"));
@@ -85,7 +95,7 @@ constexpr option longopts[] = {
     if (argv[rpl_optind] != nullptr) {
         error(0, 0, "%s: %s", _("extra operand"), argv[rpl_optind]);
     }
-    fprintf(stderr, _("Try '%s --help' for more information.\n"), program_name);
+    fprintf(stderr, F_("Try '%s --help' for more information.\n"), program_name);
     exit(EXIT_FAILURE);
 }
 
@@ -98,11 +108,23 @@ constexpr option longopts[] = {
     const size_t n = strlen(greeting) + 1;
     auto *buffer = static_cast<wchar_t *>(xmalloc(n * sizeof(wchar_t)));
 
+    // The conversion has reached the terminating NUL, and stored it, only
+    // when it sets the source pointer to null. In GB18030 the C library
+    // takes a character cut short by the NUL (90 30) as the end of the text
+    // without storing the NUL or failing: that text is invalid too.
     mbstate_t state{};
-    if (mbsrtowcs(buffer, &greeting, n, &state) == static_cast<size_t>(-1)) {
-        const int saved_errno = errno;
-        error(EXIT_FAILURE, saved_errno, _("conversion to a multibyte string failed"));
+    const size_t converted = mbsrtowcs(buffer, &greeting, n, &state);
+    if (converted == static_cast<size_t>(-1) || greeting != nullptr) {
+        const int saved_errno = converted == static_cast<size_t>(-1) ? errno : EILSEQ;
+        error(EXIT_FAILURE, saved_errno, F_("conversion to a multibyte string failed"));
     }
+    // When the C library cannot allocate the stream's byte buffer in the
+    // middle of wide output, it frees a block twice and aborts; a buffer of
+    // the program's own leaves it nothing to allocate there but the wide
+    // buffer, whose failure it survives. The greeting is one line followed
+    // by exit, so full buffering shows the same on a terminal.
+    static char stdout_buffer[BUFSIZ];
+    setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     wprintf(L"%ls\n", buffer);
     free(buffer);
     exit(EXIT_SUCCESS);

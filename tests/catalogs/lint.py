@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Runs i18nspector on the catalog template and on every catalog listed in
-LINGUAS, and fails on any error or warning but one kind: the addresses in the
-headers lie in a reserved example domain, which i18nspector rightly calls
-invalid. Exits with 77 (skipped) when i18nspector is not installed."""
+"""Runs i18nspector on every catalog listed in LINGUAS and fails on any tag
+it reports, of any severity, but three: the catalogs' headers give addresses
+in the project's domain, a reserved example domain (RFC 2606) that can never
+receive mail, so i18nspector rightly calls the bug-report address, the last
+translator's and the team's invalid. Those three tags are accepted only for
+addresses in that domain. The template is left out: its header is the
+generator's boilerplate, which msginit replaces in every catalog."""
 import pathlib
 import re
 import shutil
@@ -10,14 +13,12 @@ import subprocess
 import sys
 
 EXAMPLE_DOMAIN = "quorvin.example.org"
-# The header fields whose address i18nspector checks.
 ADDRESS_TAGS = {"invalid-report-msgid-bugs-to", "invalid-last-translator",
                 "invalid-language-team"}
-SKIPPED = 77
 
 
 def expected(line):
-    m = re.match(r"W: \S+: (\S+) '(.*)'$", line)
+    m = re.match(r"[A-Z]: \S+: (\S+) '(.*)'$", line)
     return bool(m and m.group(1) in ADDRESS_TAGS
                 and re.search(r"[@.]" + re.escape(EXAMPLE_DOMAIN) + r"\b", m.group(2)))
 
@@ -26,22 +27,21 @@ def main():
     po_dir = pathlib.Path(sys.argv[1])
     i18nspector = shutil.which("i18nspector")
     if i18nspector is None:
-        print("i18nspector is not installed; skipped")
-        return SKIPPED
+        print("i18nspector is not installed; tools/deps installs it")
+        return 1
     linguas = [line.strip() for line in (po_dir / "LINGUAS").read_text().splitlines()
                if line.strip() and not line.startswith("#")]
-    files = sorted(po_dir.glob("*.pot")) + [po_dir / f"{lang}.po" for lang in linguas]
+    files = [po_dir / f"{lang}.po" for lang in linguas]
     run = subprocess.run([i18nspector] + [str(f) for f in files], capture_output=True,
                          text=True, check=False)
     print(run.stdout, end="")
     print(run.stderr, end="", file=sys.stderr)
-    bad = [line for line in run.stdout.splitlines()
-           if line[:2] in ("E:", "W:") and not expected(line)]
+    bad = [line for line in run.stdout.splitlines() if not expected(line)]
     if run.returncode != 0 or run.stderr or bad:
-        print(f"\n{len(bad)} unexpected finding(s):")
+        print(f"\n{len(bad)} unexpected tag(s):")
         print("\n".join(bad))
         return 1
-    print(f"{len(files)} files checked, no unexpected finding")
+    print(f"{len(files)} catalogs checked, no unexpected tag")
     return 0
 
 

@@ -5,14 +5,10 @@ broken catalogs, and locale variables that name no locale."""
 import os
 import struct
 
-from cli import Case, TRY
+from cli import Case, EILSEQ, HELLO, POSIX, TRAD, TRY
 from cases_help import HELP
 from cases_version import VERSION
 
-HELLO = "Hello, world!\n"
-TRAD = "hello, world\n"
-POSIX = {"POSIXLY_CORRECT": ""}
-EILSEQ = "Invalid or incomplete multibyte or wide character"
 CONVERSION = f"ostrel: conversion to a multibyte string failed: {EILSEQ}\n"
 FULL = "ostrel: write error: No space left on device\n"
 
@@ -170,6 +166,15 @@ CASES = [
          memory_headroom=128 * 1024, err="ostrel: memory exhausted\n", status=1),
     Case("128 KiB greeting with room for its wide copy", ["-g", "a" * LONGEST],
          memory_headroom=8 * 1024 * 1024, out="a" * LONGEST + "\n"),
+
+    # Memory running out anywhere while a 20,000-byte greeting is converted
+    # and printed, a page at a time: the diagnostic or the whole greeting.
+    # Once, the C library's wide output aborted when it could not allocate
+    # the stream's buffer.
+    *[Case(f"20,000-byte greeting under every limit, {locale}", ["-g", "a" * 20000],
+           locale=locale, memory_sweep=256 * 1024, out="a" * 20000 + "\n",
+           alternatives=[("", "ostrel: memory exhausted\n", 1)])
+      for locale in ("C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8")],
 
     # Argument vectors of 100,000 elements.
     Case("100,000 elements: options and operands interleaved",

@@ -1,13 +1,6 @@
 """The greeting, its options, operands, rejected options, the program name,
 and lost output."""
-from cli import Case, TRY
-
-HELLO = "Hello, world!\n"
-TRAD = "hello, world\n"
-POSIX = {"POSIXLY_CORRECT": ""}
-EILSEQ = "Invalid or incomplete multibyte or wide character"
-AMBIGUOUS = ("ostrel: option '--=x' is ambiguous; possibilities:"
-             " '--greeting' '--traditional' '--help' '--version'\n")
+from cli import Case, AMBIGUOUS, EILSEQ, HELLO, POSIX, TRAD, TRY
 
 CASES = [
     # The greeting and how it is chosen.

@@ -1,6 +1,6 @@
 """The version screen: its exact text, how --version is reached, lost output,
 and author names rendered from the fixture catalogs xv1 to xv5."""
-from cli import Case, TRY, lines
+from cli import Case, POSIX, TRY, lines
 
 HEAD = lines("ostrel (Quorvin Ostrel) 2.12.1",
              "Copyright (C) 2020 The Quorvin Ostrel Authors",
@@ -10,7 +10,6 @@ HEAD = lines("ostrel (Quorvin Ostrel) 2.12.1",
              "")
 VERSION = HEAD + lines("Written by Orvo Tandrel, Kes Mirrowby, Ilka Varnesse,",
                        "and Dov Quillane.")
-POSIX = {"POSIXLY_CORRECT": ""}
 
 
 def xv(n):

@@ -27,12 +27,18 @@ class Case:
     stdout: str = "pipe"          # pipe | full | closed | gone | readonly
     stderr: str = "pipe"          # pipe | closed | full
     sigpipe: str = "default"      # default | ignore, for stdout "gone"
-    stdin: str = "null"
     # Nonzero: the address space is limited to what the program needs to
     # start (the runner measures it) plus this many bytes. Such cases are
     # skipped under a wrapper or a sanitizer, which need address space of
     # their own.
     memory_headroom: int = 0
+    # Nonzero: the case runs once under every limit from what start-up needs
+    # up to that plus this many bytes, a page apart, and each run must give
+    # the expected result or one of the alternatives (out, err, status); the
+    # run under the highest limit must give the expected one. Skipped like
+    # memory_headroom.
+    memory_sweep: int = 0
+    alternatives: list = field(default_factory=list)
     timeout: int = 120            # seconds, ten times that under a wrapper
 
 
@@ -41,4 +47,11 @@ def lines(*texts):
     return "".join(t + "\n" for t in texts)
 
 
+# Texts that many cases expect.
 TRY = "Try 'ostrel --help' for more information.\n"
+HELLO = "Hello, world!\n"
+TRAD = "hello, world\n"
+POSIX = {"POSIXLY_CORRECT": ""}
+EILSEQ = "Invalid or incomplete multibyte or wide character"
+AMBIGUOUS = ("ostrel: option '--=x' is ambiguous; possibilities:"
+             " '--greeting' '--traditional' '--help' '--version'\n")

@@ -36,6 +36,7 @@ void compare_walk(const std::vector<mbchar> &walk, const char *text, size_t leng
         fuzz::require(c.valid == ref[i].valid, "validity as the reference's");
         if (c.valid) {
             fuzz::require(c.wc == ref[i].wc, "wide value as the reference's");
+            fuzz::require(c.composite == ref[i].composite, "composite as the reference's");
         }
         total += c.nbytes;
     }

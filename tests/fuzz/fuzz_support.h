@@ -4,9 +4,11 @@
 //
 // Each target takes its locale from its first input byte: the C locale, a
 // UTF-8 locale and a Latin-1 locale, the three kinds of LC_CTYPE the program
-// meets (bytes only, multibyte, single-byte with letters above ASCII). The
-// two non-C locales are the test locales made into the build tree; they are
-// reached through LOCPATH, which defaults to the build's locale directory.
+// meets most (bytes only, multibyte, single-byte with letters above ASCII),
+// then the double-byte encodings of East Asia, whose second bytes may be
+// ASCII and some of whose characters decode to two code points. All but C
+// are the test locales made into the build tree; they are reached through
+// LOCPATH, which defaults to the build's locale directory.
 #ifndef OSTREL_FUZZ_SUPPORT_H
 #define OSTREL_FUZZ_SUPPORT_H
 
@@ -22,7 +24,12 @@
 
 namespace fuzz {
 
-inline const char *const locales[] = {"C", "de_DE.UTF-8", "de_DE.ISO-8859-1"};
+inline const char *const locales[] = {
+    "C",          "de_DE.UTF-8",       "de_DE.ISO-8859-1", "zh_HK.BIG5-HKSCS",
+    "zh_TW.BIG5", "ja_JP.EUC-JISX0213", "ja_JP.EUC-JP",    "zh_CN.GBK",
+    "zh_CN.GB18030",
+};
+constexpr int locale_count = sizeof locales / sizeof locales[0];
 
 // Fails the run with a message; libFuzzer saves the input that got here.
 [[noreturn]] inline void broken(const char *property)
@@ -49,7 +56,7 @@ inline void set_locpath()
 inline void use_locale(unsigned char selector)
 {
     static int current = -1;
-    const int wanted = selector % 3;
+    const int wanted = selector % locale_count;
     if (wanted == current) {
         return;
     }
@@ -68,17 +75,22 @@ inline bool in_c_locale()
 }
 
 // One character as a reference decoding sees it: offset and length in the
-// decoded text, and the wide value when the bytes form a valid character.
+// decoded text, and the wide value when the bytes form a valid character;
+// composite when they decode to more code points than wc.
 struct ref_char {
     size_t offset;
     size_t nbytes;
     bool valid;
     wchar_t wc;
+    bool composite;
 };
 
-// Decodes text[0, length) with the platform's mbrtowc, offering it every byte
-// that is left. Invalid bytes are one-byte characters, after which decoding
-// starts afresh; in the C locale every byte stands for itself. With
+// Decodes text[0, length) with the platform's mbrtowc, each character from the
+// initial state (the locales' encodings have no shift states), offering it
+// every byte that is left. A character is the bytes one call takes; when the
+// state is not initial after them, more code points of the same bytes are
+// held back, and the character is composite. Invalid bytes are one-byte
+// characters; in the C locale every byte stands for itself. With
 // nul_terminated the text ends at its NUL and a character cut short by it is
 // rejected byte by byte; otherwise a NUL is a character like any other and a
 // character cut short by the end of the text spans the rest of it.
@@ -86,28 +98,28 @@ inline std::vector<ref_char> decode(const char *text, size_t length, bool nul_te
 {
     std::vector<ref_char> chars;
     const bool c_locale = in_c_locale();
-    mbstate_t state{};
     size_t i = 0;
     while (i < length) {
         if (c_locale) {
-            chars.push_back({i, 1, true, static_cast<wchar_t>(static_cast<unsigned char>(text[i]))});
+            chars.push_back({i, 1, true, static_cast<wchar_t>(static_cast<unsigned char>(text[i])),
+                             false});
             ++i;
             continue;
         }
+        mbstate_t state{};
         wchar_t wc = 0;
         const size_t offered = nul_terminated ? length - i + 1 : length - i;
         const size_t r = mbrtowc(&wc, text + i, offered, &state);
-        if (r == static_cast<size_t>(-1)) {
-            chars.push_back({i, 1, false, 0});
-            state = mbstate_t{};
+        if (r == static_cast<size_t>(-1)
+            || (r == static_cast<size_t>(-2) && nul_terminated)) {
+            chars.push_back({i, 1, false, 0, false});
             ++i;
         } else if (r == static_cast<size_t>(-2)) {
-            require(!nul_terminated, "a NUL-terminated text has no incomplete character");
-            chars.push_back({i, length - i, false, 0});
+            chars.push_back({i, length - i, false, 0, false});
             i = length;
         } else {
             const size_t n = r == 0 ? 1 : r;
-            chars.push_back({i, n, true, wc});
+            chars.push_back({i, n, true, wc, mbsinit(&state) == 0});
             i += n;
         }
     }
@@ -117,7 +129,7 @@ inline std::vector<ref_char> decode(const char *text, size_t length, bool nul_te
 inline bool char_equal(const char *a_text, const ref_char &a, const char *b_text,
                        const ref_char &b)
 {
-    if (a.valid && b.valid) {
+    if (a.valid && b.valid && !a.composite && !b.composite) {
         return a.wc == b.wc;
     }
     return a.nbytes == b.nbytes && memcmp(a_text + a.offset, b_text + b.offset, a.nbytes) == 0;

@@ -1,24 +1,32 @@
 #!/usr/bin/env python3
 """Configures, builds and installs the source tree into a scratch prefix in
-the build tree, with and without DESTDIR, and checks what lands there: every
-file in its place and nothing else, the manual page and completions as they
-stand in the source, and an installed program that runs and finds its
-catalogs under the prefix it was configured with."""
+the build tree, with and without DESTDIR and under a strict umask, and checks
+what lands there: every file in its place with its mode and nothing else, the
+manual page and completions as the build wrote them, and an installed program
+that runs and finds its catalogs under the prefix it was configured with.
+The README's console examples are run against the installed program.
+Then installs with "cmake --install --prefix" elsewhere, which must warn that
+the program still looks for its catalogs under the configured prefix."""
 import argparse
 import filecmp
 import os
 import pathlib
+import re
 import shutil
+import stat
 import struct
 import subprocess
 import sys
 
-# Installed path (relative to the prefix) -> source file it is a copy of.
+import readme_examples
+
+# Installed path (relative to the prefix) -> the file it is a copy of, in the
+# source tree or, from "build/", in the build tree.
 VERBATIM = {
-    "share/man/man1/ostrel.1": "doc/ostrel.1",
-    "share/bash-completion/completions/ostrel": "completions/ostrel.bash",
-    "share/zsh/site-functions/_ostrel": "completions/_ostrel",
-    "share/fish/vendor_completions.d/ostrel.fish": "completions/ostrel.fish",
+    "share/man/man1/ostrel.1": "build/doc/ostrel.1",
+    "share/bash-completion/completions/ostrel": "build/completions/bash/ostrel",
+    "share/zsh/site-functions/_ostrel": "build/completions/zsh/_ostrel",
+    "share/fish/vendor_completions.d/ostrel.fish": "build/completions/fish/ostrel.fish",
     "share/doc/ostrel/LICENSE": "LICENSE",
     "share/doc/ostrel/README.md": "README.md",
 }
@@ -62,6 +70,19 @@ def translation(mo_path, msgid):
     return None
 
 
+def mode_problems(root, programs):
+    """Modes that are not those of an installed tree: directories 755,
+    programs 755, everything else 644."""
+    problems = []
+    for path in sorted(root.rglob("*")):
+        name = str(path.relative_to(root))
+        want = 0o755 if path.is_dir() or name in programs else 0o644
+        mode = stat.S_IMODE(path.stat().st_mode)
+        if mode != want:
+            problems.append(f"{name} has mode {mode:03o}, not {want:03o}")
+    return problems
+
+
 def program_env(**settings):
     env = {k: v for k, v in os.environ.items()
            if not k.startswith(("LC_", "LANG")) and k != "LOCPATH"}
@@ -91,8 +112,13 @@ def main():
          f"-DCMAKE_INSTALL_PREFIX={prefix}", "-DOSTREL_TESTS=OFF", "-DOSTREL_BENCH=OFF",
          *args.cmake_arg])
     run([args.cmake, "--build", build])
-    run([args.cmake, "--install", build], env=dict(os.environ, DESTDIR=str(stage)))
-    run([args.cmake, "--install", build])
+    # The modes of what is installed must not depend on the umask.
+    previous = os.umask(0o077)
+    try:
+        run([args.cmake, "--install", build], env=dict(os.environ, DESTDIR=str(stage)))
+        run([args.cmake, "--install", build])
+    finally:
+        os.umask(previous)
 
     failures = []
     langs = languages(source)
@@ -112,9 +138,11 @@ def main():
         if staged.exists() and not filecmp.cmp(prefix / name, staged, shallow=False):
             failures.append(f"DESTDIR install: {name} differs")
 
+    failures += mode_problems(prefix, {PROGRAM})
+
     for name, origin in VERBATIM.items():
-        if (prefix / name).exists() and not filecmp.cmp(prefix / name, source / origin,
-                                                        shallow=False):
+        copied = build / origin[len("build/"):] if origin.startswith("build/") else source / origin
+        if (prefix / name).exists() and not filecmp.cmp(prefix / name, copied, shallow=False):
             failures.append(f"{name} is not a copy of {origin}")
 
     program = prefix / PROGRAM
@@ -142,6 +170,34 @@ def main():
             if got != wanted + "\n":
                 failures.append(f"LANGUAGE={lang} LC_ALL={UTF8_LOCALE} {PROGRAM}: "
                                 f"{got!r} instead of {wanted + chr(10)!r}")
+
+    # The README's examples, with the program installed and first on the PATH.
+    env = program_env(PATH=f"{prefix / 'bin'}:{os.environ.get('PATH', '/usr/bin:/bin')}")
+    env.pop("LANGUAGE", None)
+    env.pop("POSIXLY_CORRECT", None)
+    readme = (source / "README.md").read_text(encoding="utf-8")
+    failures += readme_examples.run(readme, env)
+    print(f"{len(readme_examples.examples(readme))} README examples run")
+
+    # Installing under another prefix moves the files, not the catalog
+    # directory compiled into the program: the install step says so.
+    moved = work / "moved"
+    shutil.rmtree(moved, ignore_errors=True)
+    result = run([args.cmake, "--install", build, "--prefix", moved])
+    said = " ".join((result.stdout + result.stderr).split())
+    warning = (f"Installing into the prefix {moved}, but ostrel was configured for the "
+               f"prefix {prefix}: the installed program looks for its message catalogs in "
+               f"{prefix}/share/locale")
+    if warning not in said:
+        failures.append(f"cmake --install --prefix {moved} does not warn:\n{said}")
+    if sorted(files_under(moved)) != installed:
+        failures.append(f"cmake --install --prefix {moved} installed {files_under(moved)}")
+    # The configured prefix, however spelt, is no cause for the warning.
+    quiet = run([args.cmake, "--install", build, "--prefix", f"{prefix}/"],
+                env=dict(os.environ, DESTDIR=str(stage)))
+    if re.search("Warning", quiet.stdout + quiet.stderr):
+        failures.append(f"a DESTDIR install under the configured prefix warns:\n"
+                        f"{quiet.stdout}{quiet.stderr}")
 
     for failure in failures:
         print("FAIL:", failure)

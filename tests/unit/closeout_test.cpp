@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "diag.h"
 #include "progname.h"
 
 namespace {
@@ -92,6 +93,16 @@ TEST(CloseStdoutDeathTest, FullDevice)
 {
     EXPECT_EXIT(exit_with("/dev/full", false), ::testing::ExitedWithCode(1),
                 "^ostrel: write error: No space left on device\n$");
+}
+
+TEST(CloseStdoutDeathTest, FailureExitsWithExitFailure)
+{
+    EXPECT_EXIT(
+        {
+            exit_failure = 3;
+            exit_with("/dev/full", false);
+        },
+        ::testing::ExitedWithCode(3), "^ostrel: write error: No space left on device\n$");
 }
 
 TEST(CloseStdoutDeathTest, FullDeviceWideStream)

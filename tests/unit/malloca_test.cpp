@@ -103,7 +103,7 @@ TEST(Malloca, StackOrHeapBySize)
 
 TEST(Malloca, FrameBufferIsAligned)
 {
-    malloca_frame frame;
+    malloca_frame frame{};
     EXPECT_EQ(address(frame.bytes) & 15, 0u);
 }
 

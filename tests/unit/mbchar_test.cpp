@@ -50,6 +50,9 @@ protected:
         }                                                                \
     } while (0)
 
+// For the locales the build makes: their absence is a failure.
+#define NEED_LOCALE(name) ASSERT_TRUE(use_locale(name)) << "test locale " << (name) << " is missing"
+
 #define USE_UTF8_LOCALE()                                                \
     do {                                                                 \
         if (use_utf8_locale() == nullptr) {                              \
@@ -58,13 +61,15 @@ protected:
     } while (0)
 
 // "U+00E9/2" for a valid character of 2 bytes (the /N only when N > 1),
+// "U+00CA+/2" for a composite one, whose first code point is U+00CA,
 // "<E2 82>" for an invalid one.
 std::string describe(const mbchar &c)
 {
     char buf[32];
     std::string out;
     if (c.valid) {
-        snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c.wc));
+        snprintf(buf, sizeof buf, "U+%04X%s", static_cast<unsigned>(c.wc),
+                 c.composite ? "+" : "");
         out = buf;
         if (c.nbytes != 1) {
             snprintf(buf, sizeof buf, "/%zu", c.nbytes);
@@ -101,7 +106,10 @@ std::string describe(const mbchar &c)
     std::string got;
     mbuiter it;
     for (mbuiter_init(&it, s); mbuiter_avail(&it); mbuiter_advance(&it)) {
-        got += (got.empty() ? "" : " ") + describe(it.cur);
+        if (!got.empty()) {
+            got += ' ';
+        }
+        got += describe(it.cur);
     }
     return walk_result(got, expected, s + strlen(s), it.cur.ptr);
 }
@@ -112,10 +120,15 @@ std::string describe(const mbchar &c)
     std::string got;
     mbiter it;
     for (mbiter_init(&it, s.data(), s.size()); mbiter_avail(&it); mbiter_advance(&it)) {
-        got += (got.empty() ? "" : " ") + describe(it.cur);
+        if (!got.empty()) {
+            got += ' ';
+        }
+        got += describe(it.cur);
     }
     return walk_result(got, expected, s.data() + s.size(), it.cur.ptr);
 }
+
+::testing::AssertionResult mbslen_is(const char *s, size_t expected);
 
 // ---- The basic-character table ------------------------------------------------
 
@@ -167,6 +180,54 @@ TEST_F(Mbchar, Utf8LengthBoundedWalk)
     EXPECT_TRUE(mbiter_walks("\xE2\x82\xC3\xA9"sv, "<E2> <82> U+00E9/2")); // recovers after them
     EXPECT_TRUE(mbiter_walks("\xE3\x80\x80\r\n"sv, "U+3000/3 U+000D U+000A")); // wide space, CR LF
     EXPECT_TRUE(mbiter_walks("ab\xC3\xA9"sv.substr(0, 3), "U+0061 U+0062 <C3>")); // bound cuts é
+}
+
+// ---- Walks in the double-byte encodings of China, Hong Kong, Taiwan, Japan -----
+
+TEST_F(Mbchar, CharactersOfSeveralCodePoints)
+{
+    NEED_LOCALE("zh_HK.BIG5-HKSCS");
+    // 88 62 is U+00CA U+0304: one character, and the walk goes on after it.
+    EXPECT_TRUE(mbuiter_walks("\x88\x62" "a", "U+00CA+/2 U+0061"));
+    EXPECT_TRUE(mbuiter_walks("\x88\x62", "U+00CA+/2"));                // then the NUL
+    EXPECT_TRUE(mbuiter_walks("\x88\x62\x88\x64\x88\x66", "U+00CA+/2 U+00CA+/2 U+00CA/2"));
+    EXPECT_TRUE(mbiter_walks("\x88\x62\0\x88\x62"sv, "U+00CA+/2 U+0000 U+00CA+/2"));
+    EXPECT_TRUE(mbiter_walks("a\x88\x62"sv, "U+0061 U+00CA+/2"));      // at the end of the range
+    EXPECT_TRUE(mbslen_is("\x88\x62" "a\x88\x62", 3));
+    // The C library hands U+309A out again at every call after A4 F7 (U+304B
+    // U+309A); the walk must not wait for it to stop.
+    NEED_LOCALE("ja_JP.EUC-JISX0213");
+    EXPECT_TRUE(mbuiter_walks("\xA4\xF7" "a", "U+304B+/2 U+0061"));
+    EXPECT_TRUE(mbuiter_walks("\xA4\xF7", "U+304B+/2"));
+    EXPECT_TRUE(mbuiter_walks("\xA4\xF7\xA4\xAB", "U+304B+/2 U+304B/2"));  // plain ka after it
+    EXPECT_TRUE(mbiter_walks("\xA4\xF7\xA4\xF7"sv, "U+304B+/2 U+304B+/2"));
+    EXPECT_TRUE(mbiter_walks("\xA4\xF7"sv, "U+304B+/2"));
+    EXPECT_TRUE(mbslen_is("\xA4\xF7\xA4\xF7", 2));
+}
+
+TEST_F(Mbchar, SecondBytesThatLookLikeAscii)
+{
+    NEED_LOCALE("zh_TW.BIG5");
+    EXPECT_TRUE(mbuiter_walks("\xA4\x40\xA4\x61" "a", "U+4E00/2 U+5140/2 U+0061")); // A4 '@', A4 'a'
+    EXPECT_TRUE(mbuiter_walks("\xA4\x40\xA4", "U+4E00/2 <A4>"));      // lead byte before the NUL
+    NEED_LOCALE("zh_CN.GBK");
+    EXPECT_TRUE(mbuiter_walks("\x81\x40\x81\x61", "U+4E02/2 U+4E64/2"));
+    NEED_LOCALE("ja_JP.EUC-JP");
+    EXPECT_TRUE(mbuiter_walks("\x8F\xB0\xA1\xA4\xAB", "U+4E02/3 U+304B/2")); // three bytes
+    EXPECT_TRUE(mbiter_walks("\x8F\xB0"sv, "<8F B0>"));               // cut by the range
+}
+
+TEST_F(Mbchar, Gb18030SequenceCutShortByTheNul)
+{
+    NEED_LOCALE("zh_CN.GB18030");
+    // 90 30 begins a four-byte character; before the NUL the C library calls
+    // it incomplete, not invalid. It is rejected one byte at a time.
+    EXPECT_TRUE(mbuiter_walks("\x90\x30", "<90> U+0030"));
+    EXPECT_TRUE(mbuiter_walks("a\x81\x30\x81", "U+0061 <81> U+0030 <81>"));
+    EXPECT_TRUE(mbslen_is("\x90\x30", 2));
+    EXPECT_TRUE(mbuiter_walks("\x81\x30\x81\x30\x95\x32\x82\x36", "U+0080/4 U+20000/4"));
+    EXPECT_TRUE(mbiter_walks("\x90\x30"sv, "<90 30>"));               // cut by the range
+    EXPECT_TRUE(mbiter_walks("\xA1\xA1x\xA1\xA1"sv, "U+3000/2 U+0078 U+3000/2"));
 }
 
 // ---- Walks in single-byte locales ------------------------------------------------
@@ -224,14 +285,20 @@ TEST_F(Mbchar, MbslenIsStrlenInSingleByteLocales)
 
 // ---- Values ---------------------------------------------------------------------
 
-mbchar valid(const char *bytes, size_t n, wchar_t wc) { return mbchar{bytes, n, true, wc}; }
-mbchar invalid(const char *bytes, size_t n) { return mbchar{bytes, n, false, 0}; }
+mbchar valid(const char *bytes, size_t n, wchar_t wc) { return mbchar{bytes, n, true, false, wc}; }
+mbchar invalid(const char *bytes, size_t n) { return mbchar{bytes, n, false, false, 0}; }
 
 TEST(MbcharValues, Equality)
 {
     // Both valid: the wide values decide, whatever the bytes.
     EXPECT_TRUE(mbchar_equal(valid("\xC3\xA9", 2, 0xE9), valid("\xE9", 1, 0xE9)));
     EXPECT_FALSE(mbchar_equal(valid("a", 1, L'a'), valid("a", 1, L'b')));
+    // A composite character by its bytes: U+00CA U+0304 is not U+00CA.
+    mbchar composite = valid("\x88\x62", 2, 0xCA);
+    composite.composite = true;
+    EXPECT_FALSE(mbchar_equal(composite, valid("\x88\x66", 2, 0xCA)));
+    EXPECT_FALSE(mbchar_equal(valid("\x88\x66", 2, 0xCA), composite));
+    EXPECT_TRUE(mbchar_equal(composite, composite));
     // Otherwise the bytes decide.
     EXPECT_TRUE(mbchar_equal(invalid("\xFF", 1), invalid("\xFF", 1)));      // same invalid byte
     EXPECT_FALSE(mbchar_equal(invalid("\xFF", 1), invalid("\xFE", 1)));     // other byte
@@ -266,7 +333,7 @@ TEST_F(Mbchar, SpaceAgreesWithIswspaceOnAscii)
         }
         for (wchar_t wc = 1; wc < 0x80; ++wc) {
             const char byte = static_cast<char>(wc);
-            const mbchar c = {&byte, 1, true, wc};
+            const mbchar c = {&byte, 1, true, false, wc};
             EXPECT_EQ(mbchar_isspace(c), iswspace(static_cast<wint_t>(wc)) != 0)
                 << name << ", character " << static_cast<int>(wc);
         }

@@ -320,6 +320,39 @@ TEST_F(LocaleTest, CharacterBoundariesInUtf8)
     EXPECT_TRUE(finds("\xE2\x82" "a", "\x82" "a", 1));     // each invalid byte is a character
 }
 
+TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
+{
+    // A second byte that equals an ASCII needle is no occurrence of it.
+    ASSERT_TRUE(use_locale("zh_TW.BIG5"));
+    EXPECT_TRUE(finds("\xA4\x40", "@", -1));                 // A4 40 is U+4E00
+    EXPECT_TRUE(finds("\xA4\x61" "a", "a", 2));              // A4 61 is U+5140; then a
+    EXPECT_TRUE(finds("\xA4\x40\xA4\x61", "\x40\xA4", -1));  // across a boundary
+    ASSERT_TRUE(use_locale("zh_CN.GBK"));
+    EXPECT_TRUE(finds("\x81\x40\x81\x61", "a", -1));
+    EXPECT_TRUE(finds("\x81\x40\x81\x61", "\x81\x61", 2));
+    ASSERT_TRUE(use_locale("zh_CN.GB18030"));
+    EXPECT_TRUE(finds("\x81\x30\x81\x30", "0", -1));        // digits inside U+0080
+    EXPECT_TRUE(finds("\x81\x30\x81\x30", "\x81\x30", -1));
+    EXPECT_TRUE(finds("\x90\x30", "0", 1));                   // 90 cut short: 30 is a digit
+    ASSERT_TRUE(use_locale("ja_JP.EUC-JP"));
+    EXPECT_TRUE(finds("\x8F\xB0\xA1", "\xB0\xA1", -1));       // the tail of U+4E02
+    // A character of two code points is neither its first code point alone
+    // nor another character that begins with it.
+    ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
+    EXPECT_TRUE(finds("\x88\x62", "\x88\x66", -1));            // U+00CA U+0304 is not U+00CA
+    EXPECT_TRUE(finds("\x88\x66\x88\x62", "\x88\x62", 2));
+    EXPECT_TRUE(finds("\x88\x62\x88\x64", "\x88\x64", 2));    // U+00CA U+030C
+    EXPECT_TRUE(finds("\x88\x62" "b", "b", 2));
+    ASSERT_TRUE(use_locale("ja_JP.EUC-JISX0213"));
+    EXPECT_TRUE(finds("\xA4\xF7", "\xA4\xAB", -1));            // U+304B U+309A is not U+304B
+    EXPECT_TRUE(finds("x\xA4\xF7y", "\xA4\xF7y", 1));
+    EXPECT_TRUE(finds("\xA4\xF7\xA4\xF7", "\xA4\xF7" "a", -1));  // ends, needle longer
+    // Long enough for the search to switch to its table.
+    const std::string ka = repeat("\xA4\xF7", 40) + "\xA4\xAB";
+    EXPECT_TRUE(finds(ka, repeat("\xA4\xF7", 6) + "\xA4\xAB", 68));
+    EXPECT_EQ(mbsstr_last.switches, 1u);
+}
+
 // The C library's byte search answers exactly where its answer is provably
 // the same: every needle in a single-byte locale, a valid needle in UTF-8.
 ::testing::AssertionResult byte_search_for(const std::string &needle, bool expected)
@@ -390,13 +423,15 @@ TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
 }
 
 // The fast search with its table, on input made to defeat the simple search:
-// a 1 MiB run of one element, then b, and a 1000-element needle of the same
-// shape. The simple search alone would make about a thousand comparisons per
-// position; the whole call must make a small multiple of the lengths.
+// a 1 MiB run of one element, then b, and a needle of the same shape whose
+// table takes twice what the stack may hold at any word size (1004 elements
+// at 64 bits, 2008 at 32). The simple search alone would make about m
+// comparisons per position; the whole call must make a small multiple of the
+// lengths.
 ::testing::AssertionResult linear_on(const std::string &element)
 {
     const size_t n = (size_t{1} << 20) / element.size();
-    const size_t m = 1000;
+    const size_t m = 2 * (malloca_stack_max / sizeof(size_t));
     const std::string haystack = repeat(element, n) + "b";
     const std::string needle = repeat(element, m - 1) + "b";
     if (auto r = finds(haystack, needle, static_cast<long>(element.size() * (n - m + 1))); !r) {

@@ -82,6 +82,13 @@ constexpr option exact_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Two entries of one name: the first is the one found.
+constexpr option twin_options[] = {
+    {"twin", no_argument, nullptr, 'a'},
+    {"twin", required_argument, nullptr, 'b'},
+    {nullptr, 0, nullptr, 0},
+};
+
 constexpr option optional_options[] = {
     {"color", optional_argument, nullptr, 'c'},
     {"level", 7, nullptr, 'l'},
@@ -97,6 +104,16 @@ const option flag_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The public variables as a program finds them before its first call, read
+// before any test sets them.
+struct public_variables {
+    int optind;
+    int opterr;
+    int optopt;
+    const char *optarg;
+};
+const public_variables at_start = {rpl_optind, rpl_opterr, rpl_optopt, rpl_optarg};
+
 enum class entry { long_options, long_only, short_only };
 
 struct scan_setup {
@@ -104,6 +121,9 @@ struct scan_setup {
     const char *options = "g:t";
     const option *table = command_options;
     int opterr = 1;
+    // Further steps made after the first -1, as a caller looping once too
+    // often would.
+    int calls_after_end = 0;
 };
 
 // A writable argument vector whose element 0 is "./ostrel", kept apart from
@@ -128,7 +148,10 @@ struct arg_vector {
     {
         std::string s;
         for (size_t i = 1; i + 1 < ptrs.size(); i++) {
-            s += (i > 1 ? " " : "") + std::string(ptrs[i]);
+            if (i > 1) {
+                s += ' ';
+            }
+            s += ptrs[i];
         }
         return s;
     }
@@ -138,7 +161,10 @@ std::string joined(const std::vector<std::string> &args)
 {
     std::string s;
     for (size_t i = 0; i < args.size(); i++) {
-        s += (i > 0 ? " " : "") + args[i];
+        if (i > 0) {
+            s += ' ';
+        }
+        s += args[i];
     }
     return s;
 }
@@ -148,7 +174,9 @@ std::string code_text(int code)
     if (code > ' ' && code < 127) {
         return std::string(1, static_cast<char>(code));
     }
-    return "#" + std::to_string(code);
+    std::string s = "#";
+    s += std::to_string(code);
+    return s;
 }
 
 // One step as CODE[(OPTOPT)][=OPTARG][[INDEX]]@OPTIND, where CODE is "end" for
@@ -158,15 +186,22 @@ std::string step_text(int code, const char *optarg, int optopt, int index, int o
 {
     std::string s = code == -1 ? "end" : code_text(code);
     if (code == '?' || code == ':') {
-        s += "(" + code_text(optopt) + ")";
+        s += '(';
+        s += code_text(optopt);
+        s += ')';
     }
     if (optarg != nullptr) {
-        s += "=" + std::string(optarg);
+        s += '=';
+        s += optarg;
     }
     if (index != -1) {
-        s += "[" + std::to_string(index) + "]";
+        s += '[';
+        s += std::to_string(index);
+        s += ']';
     }
-    return s + "@" + std::to_string(optind);
+    s += '@';
+    s += std::to_string(optind);
+    return s;
 }
 
 struct outcome {
@@ -187,18 +222,23 @@ struct step_state {
 };
 
 // Scans a fresh copy of args with step(argc, argv, &index) until it returns
-// -1, recording each step, standard error and the final order.
+// -1 (and calls_after_end steps more), recording each step, standard error
+// and the final order.
 template <typename Step>
-outcome run_scan(const std::vector<std::string> &args, Step step)
+outcome run_scan(const std::vector<std::string> &args, int calls_after_end, Step step)
 {
     arg_vector v(args);
     outcome out;
     ::testing::internal::CaptureStderr();
+    int ends = 0;
     for (int n = 0; n < max_steps; n++) {
         int index = -1;
         const step_state st = step(v.argc(), v.argv(), &index);
-        out.trace += (n > 0 ? " " : "") + step_text(st.code, st.optarg, st.optopt, index, st.optind);
-        if (st.code == -1) {
+        if (n > 0) {
+            out.trace += ' ';
+        }
+        out.trace += step_text(st.code, st.optarg, st.optopt, index, st.optind);
+        if (st.code == -1 && ends++ == calls_after_end) {
             break;
         }
     }
@@ -212,7 +252,7 @@ outcome scan_process_wide(const scan_setup &s, const std::vector<std::string> &a
 {
     rpl_optind = 0;
     rpl_opterr = s.opterr;
-    return run_scan(args, [&s](int argc, char **argv, int *index) {
+    return run_scan(args, s.calls_after_end, [&s](int argc, char **argv, int *index) {
         int code = 0;
         switch (s.api) {
         case entry::long_options:
@@ -242,7 +282,7 @@ outcome scan_reentrant(const scan_setup &s, const std::vector<std::string> &args
 
     scanner_state d;
     d.opterr = s.opterr;
-    const outcome out = run_scan(args, [&s, &d](int argc, char **argv, int *index) {
+    auto step = [&s, &d](int argc, char **argv, int *index) {
         int code = 0;
         switch (s.api) {
         case entry::long_options:
@@ -256,7 +296,8 @@ outcome scan_reentrant(const scan_setup &s, const std::vector<std::string> &args
             break;
         }
         return step_state{code, d.optarg, d.optopt, d.optind};
-    });
+    };
+    const outcome out = run_scan(args, s.calls_after_end, step);
     globals_untouched =
         rpl_optind == 77 && rpl_opterr == 78 && rpl_optopt == 79 && rpl_optarg == marker;
     return out;
@@ -361,6 +402,8 @@ TEST_F(Optscan, LongOptions)
                       "a[0]@2 end@2"));  // equal entries are one option: the first index
     EXPECT_TRUE(scans({.options = "", .table = alp_options}, {"--alps", "x"},
                       "b=x[1]@3 end@3"));
+    EXPECT_TRUE(scans({.options = "", .table = twin_options}, {"--twin", "x"},
+                      "a[0]@2 end@2", "", "--twin x"));  // the first of two equal names
 }
 
 TEST_F(Optscan, RejectedLongOptions)
@@ -374,6 +417,12 @@ TEST_F(Optscan, RejectedLongOptions)
     EXPECT_TRUE(scans({.options = "", .table = exact_options}, {"--ve"}, "?(#0)@2 end@2",
                       "./ostrel: option '--ve' is ambiguous; possibilities: '--verbose' "
                       "'--ver'\n"));
+    // The ambiguous element is used up whole; the scan goes on behind it.
+    EXPECT_TRUE(scans({.options = "", .table = exact_options}, {"--ve", "a", "--ver"},
+                      "?(#0)@2 v[1]@4 end@3",
+                      "./ostrel: option '--ve' is ambiguous; possibilities: '--verbose' "
+                      "'--ver'\n",
+                      "--ve --ver a"));
 }
 
 TEST_F(Optscan, AmbiguityListing)
@@ -478,6 +527,13 @@ TEST_F(Optscan, EndMarker)
     EXPECT_TRUE(scans({.options = "+g:t"}, {"--", "a"}, "end@2"));
     EXPECT_TRUE(scans({.options = "-g:t"}, {"a", "--", "b"}, "#1=a@2 end@3"));
     EXPECT_TRUE(scans({.api = entry::short_only}, {"-t", "--", "-t"}, "t@2 end@3"));
+    // A step after the end marker has ended the scan leaves optind on the
+    // first operand, with the skipped ones and those after "--" alike.
+    EXPECT_TRUE(scans({.calls_after_end = 2}, {"a", "-t", "--", "b", "c"},
+                      "t@3 end@3 end@3 end@3", "", "-t -- a b c"));
+    EXPECT_TRUE(scans({.options = "+g:t", .calls_after_end = 1}, {"-t", "--", "a"},
+                      "t@2 end@3 end@3"));
+    EXPECT_TRUE(scans({.calls_after_end = 1}, {"-t", "--"}, "t@2 end@3 end@3"));
 }
 
 TEST_F(Optscan, OrderingCharacter)
@@ -620,10 +676,52 @@ TEST_F(Optscan, OptindZeroStartsAFreshScan)
               -1);
     EXPECT_EQ(rpl_optind, 1);
     EXPECT_EQ(third.order(), "a -t");
+
+    // 0 in the middle of a cluster drops the rest of it: the new scan begins
+    // with the first element.
+    arg_vector fourth({"-tgX", "-t"});
+    rpl_optind = 0;
+    EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr),
+              't');
+    EXPECT_EQ(rpl_optind, 1);
+    rpl_optind = 0;
+    EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr),
+              't');
+    EXPECT_EQ(rpl_optind, 1);
+    EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr),
+              'g');
+    EXPECT_STREQ(rpl_optarg, "X");
+
+    // A record reused for a new scan takes its ordering afresh: after a scan
+    // that permuted, "+" stops at the first operand.
+    scanner_state d;
+    arg_vector fifth({"a", "-t"});
+    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d),
+              't');
+    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d),
+              -1);
+    arg_vector sixth({"a", "-t"});
+    d.optind = 0;
+    EXPECT_EQ(_getopt_long_r(sixth.argc(), sixth.argv(), "+g:t", command_options, nullptr, &d),
+              -1);
+    EXPECT_EQ(d.optind, 1);
+    EXPECT_EQ(sixth.order(), "a -t");
 }
 
 TEST_F(Optscan, PublicVariables)
 {
+    // Reports are on from the start, in the public variables and in a fresh
+    // record alike.
+    EXPECT_EQ(at_start.opterr, 1);
+    EXPECT_EQ(at_start.optind, 1);
+    EXPECT_EQ(at_start.optopt, '?');
+    EXPECT_EQ(at_start.optarg, nullptr);
+    arg_vector x({"-x"});
+    scanner_state fresh;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(_getopt_long_r(x.argc(), x.argv(), "g:t", command_options, nullptr, &fresh), '?');
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "./ostrel: invalid option -- 'x'\n");
+
     arg_vector v({"-g"});
     rpl_optind = 0;
     rpl_opterr = 0;

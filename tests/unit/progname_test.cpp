@@ -47,6 +47,14 @@ TEST(SetProgramName, Names)
     EXPECT_TRUE(names("/usr/bin/", "/usr/bin/", ""));                  // trailing slash
 }
 
+TEST(SetProgramName, LooksNoFurtherBackThanArgv0)
+{
+    // The '/' just before argv[0] in memory belongs to something else: only
+    // six bytes precede lt-, so nothing is dropped.
+    static char memory[] = "/.libs/lt-x";
+    EXPECT_TRUE(names(memory + 1, ".libs/lt-x", "lt-x"));
+}
+
 TEST(SetProgramName, PointsIntoArgv0)
 {
     static char argv0[] = "/opt/x/.libs/lt-ostrel";

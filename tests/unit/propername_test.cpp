@@ -60,7 +60,11 @@ TEST(WordBounded, CLocale)
 {
     const scoped_locale locale("C");
     ASSERT_EQ(MB_CUR_MAX, 1u);
-    EXPECT_TRUE(bounded("xaa", "a", true));       // search start: the second a needs no x check
+    EXPECT_TRUE(bounded("xaa", "a", false));      // each a has a letter in front
+    EXPECT_TRUE(bounded("Lizz", "z", false));     // ... after a restart too
+    EXPECT_TRUE(bounded("Xooo", "oo", false));    // overlapping occurrences
+    EXPECT_TRUE(bounded("xaa a", "a", true));     // the last one is bounded
+    EXPECT_TRUE(bounded("aa", "a", false));       // start of the string, then a letter
     EXPECT_TRUE(bounded("xa", "a", false));       // letter in front
     EXPECT_TRUE(bounded("a1", "a", false));       // digit behind
     EXPECT_TRUE(bounded("(a)", "a", true));       // punctuation on both sides
@@ -74,6 +78,7 @@ TEST(WordBounded, CLocale)
     EXPECT_TRUE(bounded("abc", " ", false));      // word bytes only
     EXPECT_TRUE(bounded("ab c", " \t", true));    // the space
     EXPECT_TRUE(bounded("abc.", "", true));       // the full stop at the end
+    EXPECT_TRUE(bounded("Ab-", "\t", true));      // the hyphen
     EXPECT_TRUE(bounded("", " ", false));         // nothing at all
 }
 
@@ -82,8 +87,10 @@ TEST(WordBounded, Utf8Locale)
     const scoped_locale locale("en_US.UTF-8");
     ASSERT_TRUE(locale.ok);
     ASSERT_GT(MB_CUR_MAX, 1u);
-    EXPECT_TRUE(bounded("xaa", "a", true));              // search start rule
-    EXPECT_TRUE(bounded("жaa", "a", true));              // ... after a two-byte character
+    EXPECT_TRUE(bounded("xaa", "a", false));             // each a has a letter in front
+    EXPECT_TRUE(bounded("xéé", "é", false));             // ... two-byte characters too
+    EXPECT_TRUE(bounded("жaa", "a", false));             // ... after a two-byte character
+    EXPECT_TRUE(bounded("-éé é", "é", true));            // the last one is bounded
     EXPECT_TRUE(bounded("жa", "a", false));              // Cyrillic letter in front
     EXPECT_TRUE(bounded("aж", "a", false));              // Cyrillic letter behind
     EXPECT_TRUE(bounded("\xff" "a", "a", true));         // invalid byte in front
@@ -105,13 +112,50 @@ TEST(WordBounded, Latin1Locale)
     const scoped_locale locale("de_DE.ISO-8859-1");
     ASSERT_TRUE(locale.ok);
     ASSERT_EQ(MB_CUR_MAX, 1u);
-    EXPECT_TRUE(bounded("xaa", "a", true));              // search start rule
+    EXPECT_TRUE(bounded("xaa", "a", false));             // each a has a letter in front
+    EXPECT_TRUE(bounded("x\xe9\xe9", "\xe9", false));    // e-acute likewise
     EXPECT_TRUE(bounded("\xe4" "a", "a", false));        // a-umlaut in front
     EXPECT_TRUE(bounded("a\xdf", "a", false));           // sharp s behind
     EXPECT_TRUE(bounded("\xab" "a\xbb", "a", true));     // guillemets
     // A sub of nothing but white space.
     EXPECT_TRUE(bounded("\xe4\xf6", " ", false));        // Latin-1 letters only
     EXPECT_TRUE(bounded("\xe4\xbb", " ", true));         // the guillemet
+}
+
+// The same rules in encodings whose characters may decode to two code points
+// or whose second bytes may be ASCII letters.
+TEST(WordBounded, DoubleByteLocales)
+{
+    {
+        const scoped_locale locale("zh_HK.BIG5-HKSCS");
+        ASSERT_TRUE(locale.ok);
+        EXPECT_TRUE(bounded("\x88\x62" "a", "a", false));          // U+00CA U+0304 is a letter
+        EXPECT_TRUE(bounded("(\x88\x62)", "\x88\x62", true));      // bounded by parentheses
+        EXPECT_TRUE(bounded("\x88\x62\x88\x62", "\x88\x62", false));
+        EXPECT_TRUE(bounded("\x88\x66", "\x88\x62", false));      // U+00CA alone differs
+        EXPECT_TRUE(bounded("\x88\x62", " ", false));              // letters only
+    }
+    {
+        const scoped_locale locale("ja_JP.EUC-JISX0213");
+        ASSERT_TRUE(locale.ok);
+        EXPECT_TRUE(bounded("\xA4\xF7" "Kes", "Kes", false));       // U+304B U+309A glued
+        EXPECT_TRUE(bounded("\xA1\xA1Kes", "Kes", true));           // U+3000 is no letter
+        EXPECT_TRUE(bounded("Kes\xA4\xF7", "Kes", false));
+        EXPECT_TRUE(bounded("\xA4\xF7\xA4\xF7", "\xA4\xF7", false));
+    }
+    {
+        const scoped_locale locale("zh_TW.BIG5");
+        ASSERT_TRUE(locale.ok);
+        EXPECT_TRUE(bounded("\xA4\x61", "a", false));               // 61 is the tail of U+5140
+        EXPECT_TRUE(bounded("\xA1\x40" "a", "a", true));            // after U+3000
+        EXPECT_TRUE(bounded("\xA4\x40" "a", "a", false));           // after U+4E00, a letter
+    }
+    {
+        const scoped_locale locale("zh_CN.GB18030");
+        ASSERT_TRUE(locale.ok);
+        EXPECT_TRUE(bounded("\x90\x30", "0", true));                // 90 cut short: no letter
+        EXPECT_TRUE(bounded("\x81\x30\x81\x30", "0", false));      // no 0 at all
+    }
 }
 
 // Translations from the fixture catalog xv6 in a UTF-8 locale.

@@ -1,5 +1,7 @@
 #include "version_etc.h"
 
+#include <libintl.h>
+#include <locale.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -70,6 +72,33 @@ TEST(VersionEtcArn, AuthorsByCount)
                                   "N8, N9, and others.\n")); // the tenth is not named
     EXPECT_TRUE(authors_shown(11, "Written by N1, N2, N3,\nN4, N5, N6, N7,\n"
                                   "N8, N9, and others.\n"));
+}
+
+// The author lines of the fixture catalog xf: all but the three-author one
+// have directives that do not match their originals, which are shown
+// instead; that one reorders the names with positional directives.
+TEST(VersionEtcArn, TranslatedAuthorLinesAreCheckedAsFormats)
+{
+    setenv("LOCPATH", OSTREL_TEST_LOCPATH, 1);
+    setenv("LANGUAGE", "xf", 1);
+    ASSERT_NE(setlocale(LC_ALL, "en_US.UTF-8"), nullptr);
+    bindtextdomain("ostrel", OSTREL_TEST_CATALOGS);
+    textdomain("ostrel");
+    ASSERT_STRNE(gettext("Written by %s.\n"), "Written by %s.\n") << "fixture catalog missing";
+    EXPECT_TRUE(authors_shown(1, "Written by N1.\n"));                       // %n
+    EXPECT_TRUE(authors_shown(2, "Written by N1 and N2.\n"));                // one %s too many
+    EXPECT_TRUE(authors_shown(3, "N3, N2 and N1 wrote it.\n"));              // reordered: used
+    EXPECT_TRUE(authors_shown(4, "Written by N1, N2, N3,\nand N4.\n"));      // 2 GiB width
+    EXPECT_TRUE(authors_shown(5, "Written by N1, N2, N3,\nN4, and N5.\n"));  // %d for a string
+    EXPECT_TRUE(authors_shown(6, "Written by N1, N2, N3,\nN4, N5, and N6.\n")); // %ls
+    EXPECT_TRUE(authors_shown(7, "Written by N1, N2, N3,\nN4, N5, N6, and N7.\n")); // precision
+    EXPECT_TRUE(authors_shown(8, "Written by N1, N2, N3,\nN4, N5, N6, N7,\nand N8.\n")); // cut
+    EXPECT_TRUE(authors_shown(9, "Written by N1, N2, N3,\nN4, N5, N6, N7,\nN8, and N9.\n")); // mixed
+    EXPECT_TRUE(authors_shown(10, "Written by N1, N2, N3,\nN4, N5, N6, N7,\n"
+                                  "N8, N9, and others.\n"));                  // %m
+    unsetenv("LANGUAGE");
+    textdomain("messages");
+    setlocale(LC_ALL, "C");
 }
 
 TEST(VersionEtcArn, NullCommandName)

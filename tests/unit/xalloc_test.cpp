@@ -1,11 +1,13 @@
 #include "xalloc.h"
 
+#include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include "diag.h"
+#include "progname.h"
 
 namespace {
 
@@ -41,6 +43,19 @@ TEST(XmallocDeathTest, DieUsesExitFailure)
             xalloc_die();
         },
         ::testing::ExitedWithCode(4), "^ostrel: memory exhausted\n$");
+}
+
+TEST(XmallocDeathTest, DieAbortsEvenWithExitFailureZero)
+{
+    // A status of 0 would make the diagnostic return; the process must
+    // still end, and not as a success.
+    program_invocation_short_name = const_cast<char *>("ostrel");
+    EXPECT_EXIT(
+        {
+            exit_failure = 0;
+            xalloc_die();
+        },
+        ::testing::KilledBySignal(SIGABRT), "^ostrel: memory exhausted\n$");
 }
 
 } // namespace

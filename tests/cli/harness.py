@@ -1,9 +1,7 @@
-#!/usr/bin/env python3
-"""Runs every end-to-end case table (cases_*.py beside this file) against a
-built ostrel and prints a unified diff for each case that fails.
-
-A table may define prepare(catalogs), which is called with the program's
-catalog directory before any case runs, to make the fixtures it needs there.
+"""Runs one end-to-end case (a Case of cli.py) against a built ostrel, as a
+user would: the case's argv[0], an environment that starts empty, its
+standard streams, and if asked a limited address space. test_cases.py runs
+every case table through pytest with this.
 
 Under a wrapper (--wrapper, e.g. valgrind) the program is reached through
 links in <program's directory>/wrapped, named and placed so that the wrapper
@@ -15,13 +13,17 @@ becomes a descriptor open on a log file of the case, shown when it fails.
 With --sanitized (a program built with AddressSanitizer and
 UndefinedBehaviorSanitizer) the sanitizers write their reports to files of
 each case, and any report fails the case.
+
+With --other-libc (a program built on another C library than the one the
+cases were written on, such as musl) the cases whose expectations are that C
+library's own are skipped: those that use a locale other than C or set a
+locale variable (its locale data, its catalog lookup), that pass or expect
+bytes beyond ASCII (its C locale's character set), or that expect one of its
+error texts.
 """
-import argparse
-import concurrent.futures
 import dataclasses
 import difflib
 import importlib.util
-import multiprocessing
 import os
 import pathlib
 import resource
@@ -36,19 +38,18 @@ from cli import SYSTEM_LOCALES  # noqa: E402
 PAGE = 4096
 
 
-def load_cases(only):
-    cases = []
-    preparers = []
+def load_tables():
+    """Every case table beside this file: [(table name, module)], the name
+    without its "cases_" prefix. A table may define prepare(catalogs), called
+    with the program's catalog directory before any case runs, to make the
+    fixtures it needs there."""
+    tables = []
     for path in sorted(HERE.glob("cases_*.py")):
         mod_def = importlib.util.spec_from_file_location(path.stem, path)
         module = importlib.util.module_from_spec(mod_def)
         mod_def.loader.exec_module(module)
-        if hasattr(module, "prepare"):
-            preparers.append((path.stem, module.prepare))
-        for case in module.CASES:
-            if not only or any(o in case.name for o in only):
-                cases.append((path.stem, case))
-    return cases, preparers
+        tables.append((path.stem.removeprefix("cases_"), module))
+    return tables
 
 
 def as_bytes(text):
@@ -72,12 +73,38 @@ def environment(case, locpath):
     return env
 
 
+# The error texts of the C library that runs this script, which is the one
+# the cases were written on.
+ERROR_TEXTS = [os.strerror(n) for n in range(1, 256)
+               if not os.strerror(n).startswith("Unknown error")]
+
+
+def own_to_the_c_library(case):
+    """Why a case's expectations hold only on the C library it was written
+    on, or None."""
+    if case.locale not in ("", "C", "POSIX"):
+        return f"locale {case.locale}"
+    for key, value in case.env.items():
+        if key in ("LANGUAGE", "LANG", "LOCPATH") or key.startswith("LC_"):
+            if value not in ("C", "POSIX"):
+                return f"{key} set"
+    texts = [case.out, case.err] + list(case.args)
+    if any(not as_bytes(t).isascii() for t in texts) or not as_bytes(case.argv0 or "").isascii():
+        return "bytes beyond ASCII"
+    err = as_bytes(case.err).decode("utf-8", "replace")
+    for text in ERROR_TEXTS:
+        if f": {text}\n" in err:
+            return f"the error text {text!r}"
+    return None
+
+
 @dataclasses.dataclass
 class Setup:
     program: str
     locpath: str
     wrapper: list
     sanitized: bool
+    other_libc: bool
     links: pathlib.Path    # where the wrapper finds the program by argv[0]
     logs: pathlib.Path
 
@@ -214,6 +241,22 @@ def execute(case, setup, argv0=None, args=None, env=None, limit=None, log_path=N
     return out or b"", err or b"", proc.returncode, log_text
 
 
+def smallest_limit(starts):
+    """The smallest address-space limit, to a page, under which starts(limit)
+    holds, or None when it does not hold even under 16 GiB; starts must hold
+    for every limit above one for which it holds."""
+    low, high = PAGE, 1 << 34
+    if not starts(high):
+        return None
+    while high - low > PAGE:
+        middle = (low + high) // 2 // PAGE * PAGE
+        if starts(middle):
+            high = middle
+        else:
+            low = middle
+    return high
+
+
 def startup_need(case, setup):
     """The smallest address-space limit, to a page, under which the program
     starts and prints a one-byte greeting given the case's environment and,
@@ -226,34 +269,47 @@ def startup_need(case, setup):
         out, err, status, _ = execute(case, setup, args=["-g", "x"], env=env, limit=limit)
         return status == 0 and out == b"x\n" and err == b""
 
-    low, high = PAGE, 1 << 34
-    if not starts(high):
+    high = smallest_limit(starts)
+    if high is None:
         raise RuntimeError("the program does not start even with a generous address space")
-    while high - low > PAGE:
-        middle = (low + high) // 2 // PAGE * PAGE
-        if starts(middle):
-            high = middle
-        else:
-            low = middle
     return high
 
 
 def skip_reason(case, setup):
-    if locale_missing(case, setup.locpath):
-        return f"locale {case.locale} is missing"
+    if setup.other_libc:
+        own = own_to_the_c_library(case)
+        if own:
+            return f"another C library: {own}"
     if setup.wrapper and wrapped_start(case, setup) is None:
         return f"argv[0] {case.argv0!r} cannot be kept under a wrapper"
-    if case.memory_headroom and (setup.wrapper or setup.sanitized):
+    if (case.memory_headroom or case.memory_sweep) and (setup.wrapper or setup.sanitized):
         return "an address-space limit means nothing under a wrapper or a sanitizer"
     return None
 
 
-def run_case(item):
-    index, case, setup = item
+def sweep_memory(case, setup):
+    """Runs the case under each limit of its sweep; returns the first result
+    that is neither the expected one nor an alternative, else the result
+    under the highest limit."""
+    need = startup_need(case, setup)
+    accepted = [(as_bytes(case.out), as_bytes(case.err), case.status)]
+    accepted += [(as_bytes(o), as_bytes(e), s) for o, e, s in case.alternatives]
+    result = None
+    for limit in range(need, need + case.memory_sweep + 1, PAGE):
+        result = execute(case, setup, limit=limit)
+        if result[:3] not in accepted:
+            return result[:3] + (f"under an address-space limit of {limit} bytes"
+                                 f" ({limit - need} above the start-up need)\n",)
+    return result
+
+
+def run(case, setup, log_path=None):
+    """Runs the case as its record says: (stdout, stderr, status, log)."""
+    if case.memory_sweep:
+        return sweep_memory(case, setup)
     limit = None
     if case.memory_headroom:
         limit = startup_need(case, setup) + case.memory_headroom
-    log_path = setup.logs / f"{index}.log" if setup.wrapper or setup.sanitized else None
     return execute(case, setup, limit=limit, log_path=log_path)
 
 
@@ -272,80 +328,21 @@ def shorten(data, limit=4000):
     return data[:limit // 2] + f"\n[... {len(data) - limit} bytes ...]\n".encode() + data[-limit // 2:]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--locpath", required=True)
-    parser.add_argument("--catalogs", help="the program's catalog directory, for prepare()")
-    parser.add_argument("--wrapper", default=os.environ.get("OSTREL_CLI_WRAPPER", ""),
-                        help="command to run the program under, e.g. valgrind options")
-    parser.add_argument("--sanitized", action="store_true",
-                        help="the program is built with sanitizers")
-    parser.add_argument("--jobs", type=int, default=1, help="cases to run at once")
-    parser.add_argument("only", nargs="*", help="run only cases whose name contains this")
-    args = parser.parse_args()
-
-    program = str(pathlib.Path(args.program).resolve())
-    work = pathlib.Path(program).parent / "wrapped"
-    setup = Setup(program=program, locpath=args.locpath,
-                  wrapper=args.wrapper.split() if args.wrapper else [],
-                  sanitized=args.sanitized, links=work / "bin", logs=work / "logs")
-
-    cases, preparers = load_cases(args.only)
-    for table, prepare in preparers:
-        if args.catalogs:
-            prepare(pathlib.Path(args.catalogs))
-        else:
-            print(f"NOTE {table}: no --catalogs, its fixtures are not made")
-    if setup.wrapper or setup.sanitized:
-        setup.logs.mkdir(parents=True, exist_ok=True)
-        for stale in setup.logs.iterdir():
-            stale.unlink()
-    if setup.wrapper:
-        setup.links.mkdir(parents=True, exist_ok=True)
-        make_links(cases, setup)
-
-    passed = failed = skipped = 0
-    runnable = []
-    for index, (table, case) in enumerate(cases):
-        reason = skip_reason(case, setup)
-        if reason:
-            print(f"SKIP {table}: {case.name}: {reason}")
-            skipped += 1
-        else:
-            runnable.append((index, table, case))
-
-    # Workers are processes, not threads: each child is set up between fork
-    # and exec, which is safe only in a process without other threads.
-    context = multiprocessing.get_context("fork")
-    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs),
-                                                mp_context=context) as pool:
-        results = pool.map(run_case, [(i, c, setup) for i, _, c in runnable])
-        for (index, table, case), (out, err, status, log) in zip(runnable, results):
-            title = f"{table}: {case.name}"
-            problems = []
-            if out != as_bytes(case.out):
-                problems.append(diff("stdout", shorten(as_bytes(case.out)), shorten(out)))
-            if err != as_bytes(case.err):
-                problems.append(diff("stderr", shorten(as_bytes(case.err)), shorten(err)))
-            if status != case.status:
-                problems.append(f"exit status: expected {case.status}, actual {status}\n")
-            if log and setup.sanitized:
-                problems.append("a sanitizer reported:\n")
-            if problems:
-                failed += 1
-                print(f"FAIL {title}")
-                for p in problems:
-                    sys.stdout.write(p)
-                if log:
-                    sys.stdout.write(f"{'sanitizer' if setup.sanitized else 'wrapper'} log:\n{log}")
-            else:
-                passed += 1
-            sys.stdout.flush()
-    print(f"{passed} passed, {failed} failed, {skipped} skipped")
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+def problems(case, result, setup):
+    """What differs between the case's expectations and a run's result, as
+    text for the failure report; empty when the case passes."""
+    out, err, status, log = result
+    found = []
+    if out != as_bytes(case.out):
+        found.append(diff("stdout", shorten(as_bytes(case.out)), shorten(out)))
+    if err != as_bytes(case.err):
+        found.append(diff("stderr", shorten(as_bytes(case.err)), shorten(err)))
+    if status != case.status:
+        found.append(f"exit status: expected {case.status}, actual {status}\n")
+    if log and setup.sanitized:
+        found.append("a sanitizer reported:\n")
+    if found and log and case.memory_sweep:
+        found.append(log)
+    elif found and log:
+        found.append(f"{'sanitizer' if setup.sanitized else 'wrapper'} log:\n{log}")
+    return "".join(found)
