@@ -576,7 +576,11 @@ int scan_step(int argc, char **argv, const char *optstring, const option *longop
 
 } // namespace
 
-int _getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
+// Not inlined into the entry points, so that this is scan_step's only call
+// and the compiler puts the step inline here: inlined into each entry point
+// instead, this would call the step out of line, at a cost of about ten
+// instructions on every option.
+__attribute__((noinline)) int _getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
                        int *longind, bool long_only, scanner_state *d, bool posixly_correct)
 {
     if (argc < 1) {
@@ -584,14 +588,16 @@ int _getopt_internal_r(int argc, char **argv, const char *optstring, const optio
     }
     const int result =
         scan_step(argc, argv, optstring, longopts, longind, long_only, d, posixly_correct);
-    // Whatever ends the scan, the end of options or an option character that
-    // is -1 as a signed byte, the caller reads the vector in its final order.
-    if (result == -1) {
-        settle_runs(argv, d);
-    }
     if (d->n_runs != 0) {
-        d->runs_argv = argv;
-        d->runs_optind = d->optind;
+        // Whatever ends the scan, the end of options or an option character
+        // that is -1 as a signed byte, the caller reads the vector in its
+        // final order.
+        if (result == -1) {
+            settle_runs(argv, d);
+        } else {
+            d->runs_argv = argv;
+            d->runs_optind = d->optind;
+        }
     }
     return result;
 }
