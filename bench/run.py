@@ -67,7 +67,7 @@ SCANNER_BUDGET_NS = 50       # ns per element at 1,000,000 elements
 OPTIONS_BUDGET = 1.05        # options only, against the same vector before
 SCAN_SIZES = (10, 1000, 100000, 1000000)
 SCAN_KINDS = ("options", "operands", "alternating", "operands_first", "options_first")
-SCAN_MODES = ("permute", "long_only", "in_place")
+SCAN_MODES = ("permute", "long_only", "require_order", "in_place")
 
 
 def summarise(table, before=None):
