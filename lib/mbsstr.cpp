@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
-
 #include "malloca.h"
 #include "mbchar.h"
 #include "mbuiter.h"
@@ -27,7 +25,9 @@ void check(bool holds, unsigned line, const char *function, const char *text)
 // every call, and a search with a long needle would cost more per byte the
 // longer it is. Such a table is kept instead, one block for the process, and
 // reused by the next call that needs no more; a larger need replaces it.
-// Calls take it and give it back atomically, so two at once never share it.
+// Calls take it and give it back with an atomic exchange (the compiler's
+// builtin: the program uses no part of the C++ library, whose headers are
+// written for one C library), so two at once never share it.
 constexpr size_t keep_table_min = size_t{32} << 20;
 
 struct kept_header {
@@ -35,13 +35,13 @@ struct kept_header {
     size_t unused;  // keeps the table 16-byte aligned, as malloc's blocks are
 };
 
-std::atomic<kept_header *> kept_table{nullptr};
+kept_header *kept_table = nullptr;
 
 // A block of at least n bytes, the kept one when it is large enough; null
 // when the heap has no room.
 void *take_kept_table(size_t n)
 {
-    kept_header *h = kept_table.exchange(nullptr);
+    kept_header *h = __atomic_exchange_n(&kept_table, nullptr, __ATOMIC_ACQ_REL);
     if (h != nullptr && h->bytes >= n) {
         return h + 1;
     }
@@ -59,7 +59,8 @@ void *take_kept_table(size_t n)
 
 void give_back_table(void *table)
 {
-    free(kept_table.exchange(static_cast<kept_header *>(table) - 1));
+    kept_header *h = static_cast<kept_header *>(table) - 1;
+    free(__atomic_exchange_n(&kept_table, h, __ATOMIC_ACQ_REL));
 }
 
 // Where a search's table lives: in the frame's bytes, in a heap block of the

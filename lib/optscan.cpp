@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <iterator>
-
 #include "i18n.h"
 
 int rpl_optind = 1;
@@ -156,7 +154,7 @@ void balance_runs(char **argv, scanner_state *d)
 void push_run(char **argv, scanner_state *d, int begin, int split)
 {
     // The sizes bound the depth; joining first merely keeps the array safe.
-    if (d->n_runs == static_cast<int>(std::size(d->runs))) {
+    if (d->n_runs == static_cast<int>(sizeof d->runs / sizeof d->runs[0])) {
         join_top_runs(argv, d);
     }
     d->runs[d->n_runs++] = {begin, split};
