@@ -70,6 +70,8 @@ struct table_frame {
     void *block = nullptr;
     bool kept = false;
 
+    // The frame's bytes are written only as far as a table needs them.
+    // cppcheck-suppress uninitMemberVar
     table_frame() = default;
     table_frame(const table_frame &) = delete;
     table_frame &operator=(const table_frame &) = delete;
@@ -238,6 +240,10 @@ const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const s
                 return walk_pos(r);
             }
         } else if (j > 0) {
+            // build_shift_table has set table[1] to table[m - 1], and 0 < j < m
+            // here; clang's analyzer loses the table's contents on the path
+            // through the kept block and takes them for uninitialised.
+            // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.Assign)
             const size_t shift = table[j];
             j -= shift;
             walk_skip_known(r, shift);
