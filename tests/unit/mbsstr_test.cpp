@@ -37,6 +37,9 @@ std::string shown(const std::string &s)
     return out + "\"";
 }
 
+// What each call of the search did, watched through the module's probe.
+mbsstr_probe probe;
+
 long offset_of(const char *found, const std::string &haystack)
 {
     return found == nullptr ? -1 : static_cast<long>(found - haystack.c_str());
@@ -46,6 +49,7 @@ long offset_of(const char *found, const std::string &haystack)
 ::testing::AssertionResult finds(const std::string &haystack, const std::string &needle,
                                  long expected)
 {
+    probe.last = mbsstr_stats{};
     const long actual = offset_of(mbsstr(haystack.c_str(), needle.c_str()), haystack);
     if (actual == expected) {
         return ::testing::AssertionSuccess();
@@ -67,8 +71,16 @@ std::string repeat(const std::string &piece, size_t n)
 
 // Runs a test under LC_ALL locales (the build's test locales through LOCPATH,
 // or the system's) and puts the one from before the test back afterwards.
+// The search is watched from a fresh probe for the whole test.
 class LocaleTest : public ::testing::Test {
 protected:
+    LocaleTest()
+    {
+        probe = mbsstr_probe{};
+        mbsstr_active_probe = &probe;
+    }
+    ~LocaleTest() override { mbsstr_active_probe = nullptr; }
+
     bool use_locale(const char *name)
     {
         setenv("LOCPATH", OSTREL_TEST_LOCPATH, 0);
@@ -80,8 +92,6 @@ protected:
 
     void TearDown() override
     {
-        mbsstr_deny_table = false;
-        mbsstr_deny_byte_search = false;
         if (!saved_.empty()) {
             setlocale(LC_ALL, saved_.c_str());
         }
@@ -134,7 +144,7 @@ TEST_P(MbsstrPath, Occurrences)
     // By the C library's byte search, and by the search of this module.
     for (const bool deny : {false, true}) {
         SCOPED_TRACE(deny ? "byte search denied" : "byte search allowed");
-        mbsstr_deny_byte_search = deny;
+        probe.deny_byte_search = deny;
         occurrences();
     }
 }
@@ -152,7 +162,7 @@ struct switch_case {
     if (auto r = finds(c.haystack, c.needle, c.offset); !r) {
         return r;
     }
-    const mbsstr_stats &s = mbsstr_last;
+    const mbsstr_stats &s = probe.last;
     const size_t want_switches = c.switch_outer == 0 ? 0 : 1;
     if (s.switches != want_switches) {
         return ::testing::AssertionFailure() << shown(c.needle) << ": expected " << want_switches
@@ -206,10 +216,10 @@ const std::vector<switch_case> &switch_cases()
 
 TEST_P(MbsstrPath, SwitchRule)
 {
-    mbsstr_deny_byte_search = true;
+    probe.deny_byte_search = true;
     for (const switch_case &c : switch_cases()) {
         EXPECT_TRUE(switches_as(c, multibyte()));
-        EXPECT_EQ(mbsstr_last.table,
+        EXPECT_EQ(probe.last.table,
                   c.switch_outer == 0 ? mbsstr_table::none : mbsstr_table::stack)
             << shown(c.needle);
     }
@@ -219,11 +229,11 @@ TEST_P(MbsstrPath, SwitchRule)
 // rule is not applied again in that call.
 TEST_P(MbsstrPath, SwitchWithoutTable)
 {
-    mbsstr_deny_table = true;
-    mbsstr_deny_byte_search = true;
+    probe.deny_table = true;
+    probe.deny_byte_search = true;
     for (const switch_case &c : switch_cases()) {
         EXPECT_TRUE(switches_as(c, multibyte()));
-        EXPECT_EQ(mbsstr_last.table, mbsstr_table::none);
+        EXPECT_EQ(probe.last.table, mbsstr_table::none);
     }
 }
 
@@ -243,22 +253,22 @@ struct table_case {
     if (auto r = finds(haystack, needle, want); !r) {
         return r;
     }
-    if (mbsstr_last.switches != 1 || mbsstr_last.table != c.table) {
+    if (probe.last.switches != 1 || probe.last.table != c.table) {
         return ::testing::AssertionFailure()
                << "needle of " << c.m << ": expected table " << static_cast<int>(c.table)
-               << " after one switch, got " << static_cast<int>(mbsstr_last.table) << " after "
-               << mbsstr_last.switches;
+               << " after one switch, got " << static_cast<int>(probe.last.table) << " after "
+               << probe.last.switches;
     }
-    mbsstr_deny_table = true;
+    probe.deny_table = true;
     auto r = finds(haystack, needle, want);
-    mbsstr_deny_table = false;
+    probe.deny_table = false;
     return r;
 }
 
 TEST_F(LocaleTest, UnibyteTableStackOrHeap)
 {
     ASSERT_TRUE(use_locale("C"));
-    mbsstr_deny_byte_search = true;
+    probe.deny_byte_search = true;
     const size_t fits = malloca_stack_max / sizeof(size_t);
     EXPECT_TRUE(table_from("a", {5, mbsstr_table::stack}));          // the shortest that switches
     EXPECT_TRUE(table_from("a", {fits, mbsstr_table::stack}));       // 502 entries: 4016 bytes
@@ -271,7 +281,7 @@ TEST_F(LocaleTest, MultibyteTableStackOrHeap)
     if (!use_locale("de_DE.UTF-8")) {
         GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
     }
-    mbsstr_deny_byte_search = true;
+    probe.deny_byte_search = true;
     // One record and one entry per character; é is 2 bytes, so a table sized
     // by bytes would go to the heap too early.
     const size_t fits = malloca_stack_max / (sizeof(mbchar) + sizeof(size_t));
@@ -293,13 +303,13 @@ TEST_F(LocaleTest, MultibyteSwitchCountsCharacters)
     if (!use_locale("de_DE.UTF-8")) {
         GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
     }
-    mbsstr_deny_byte_search = true;
+    probe.deny_byte_search = true;
     const std::string e = "\xC3\xA9";
     EXPECT_TRUE(finds(repeat(e, 20) + "b", repeat(e, 5) + "b", 30));
-    EXPECT_EQ(mbsstr_last.switches, 1u);
-    EXPECT_EQ(mbsstr_last.switch_outer, 10u);
-    EXPECT_EQ(mbsstr_last.switch_comparisons, 60u);
-    EXPECT_EQ(mbsstr_last.switch_at - mbsstr_last.fast_start, 20);  // 10 characters in
+    EXPECT_EQ(probe.last.switches, 1u);
+    EXPECT_EQ(probe.last.switch_outer, 10u);
+    EXPECT_EQ(probe.last.switch_comparisons, 60u);
+    EXPECT_EQ(probe.last.switch_at - probe.last.fast_start, 20);  // 10 characters in
 }
 
 TEST_F(LocaleTest, CharacterBoundariesInUtf8)
@@ -350,7 +360,7 @@ TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
     // Long enough for the search to switch to its table.
     const std::string ka = repeat("\xA4\xF7", 40) + "\xA4\xAB";
     EXPECT_TRUE(finds(ka, repeat("\xA4\xF7", 6) + "\xA4\xAB", 68));
-    EXPECT_EQ(mbsstr_last.switches, 1u);
+    EXPECT_EQ(probe.last.switches, 1u);
 }
 
 // The C library's byte search answers exactly where its answer is provably
@@ -361,7 +371,7 @@ TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
     if (auto r = finds(haystack, needle, 1); !r) {
         return r;
     }
-    if (mbsstr_last.byte_search != expected) {
+    if (probe.last.byte_search != expected) {
         return ::testing::AssertionFailure()
                << shown(needle) << " in " << setlocale(LC_CTYPE, nullptr) << ": expected "
                << (expected ? "the byte search" : "the search by characters");
@@ -401,7 +411,7 @@ TEST_F(LocaleTest, ByteSearchOnCharacterBoundaries)
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     for (const bool deny : {false, true}) {
         SCOPED_TRACE(deny ? "byte search denied" : "byte search allowed");
-        mbsstr_deny_byte_search = deny;
+        probe.deny_byte_search = deny;
         EXPECT_TRUE(finds("\xE2\x82\xAC", "\xC2\xAC", -1));        // no tail of €
         EXPECT_TRUE(finds("\xE2\xC3\xA9", "\xC3\xA9", 1));          // after a cut lead
         EXPECT_TRUE(finds("\xF0\x9F\xC3\xA9", "\xC3\xA9", 2));
@@ -437,13 +447,15 @@ TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
     if (auto r = finds(haystack, needle, static_cast<long>(element.size() * (n - m + 1))); !r) {
         return r;
     }
-    const size_t work = mbsstr_last.comparison_count + mbsstr_last.fast_comparisons;
-    if (mbsstr_last.switches != 1 || mbsstr_last.table != mbsstr_table::heap
+    // The call ends with the fast search: the simple search's comparisons up
+    // to the switch and the fast search's are all its work.
+    const size_t work = probe.last.switch_comparisons + probe.last.fast_comparisons;
+    if (probe.last.switches != 1 || probe.last.table != mbsstr_table::heap
         || work > 3 * (n + m)) {
         return ::testing::AssertionFailure()
                << "expected one switch to a heap table and at most " << 3 * (n + m)
-               << " comparisons, got " << mbsstr_last.switches << " switches, table "
-               << static_cast<int>(mbsstr_last.table) << ", " << work << " comparisons";
+               << " comparisons, got " << probe.last.switches << " switches, table "
+               << static_cast<int>(probe.last.table) << ", " << work << " comparisons";
     }
     return ::testing::AssertionSuccess();
 }
@@ -451,7 +463,7 @@ TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
 TEST_F(LocaleTest, LinearOnAdversarialInput)
 {
     ASSERT_TRUE(use_locale("C"));
-    mbsstr_deny_byte_search = true;
+    probe.deny_byte_search = true;
     EXPECT_TRUE(linear_on("a"));
     if (use_locale("de_DE.UTF-8")) {
         EXPECT_TRUE(linear_on("a"));
@@ -569,18 +581,21 @@ TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
             }
         }
 
-        // The byte search where it applies, then the search by characters
-        // with and without its table: all three agree with the reference.
+        // The byte search where it applies, unwatched as in the program, then
+        // the search by characters with and without its table: all three
+        // agree with the reference.
         const long want = reference_search(haystack, needle);
+        mbsstr_active_probe = nullptr;
         ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round;
-        mbsstr_deny_byte_search = true;
+        mbsstr_active_probe = &probe;
+        probe.deny_byte_search = true;
         ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", by characters";
-        switched += mbsstr_last.switches;
+        switched += probe.last.switches;
         found += want >= 0 ? 1 : 0;
-        mbsstr_deny_table = true;
+        probe.deny_table = true;
         ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", no table";
-        mbsstr_deny_table = false;
-        mbsstr_deny_byte_search = false;
+        probe.deny_table = false;
+        probe.deny_byte_search = false;
     }
     // The generated cases must reach the fast search often, and find often.
     EXPECT_GT(switched, rounds / 20u);
