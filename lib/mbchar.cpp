@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <locale.h>
-#include <stdio.h>
 
 #include "mbuiter.h"
 
@@ -28,17 +27,12 @@ static_assert(is_basic_table[4] == 0 && is_basic_table[5] == 0 && is_basic_table
 
 namespace mbchar_detail {
 
-static void check(bool holds, const mbchar_site &site, const char *text)
-{
-    if (!holds) {
-        mbchar_invariant_failed(site, text);
-    }
-}
-
-decoded decode(const char *s, size_t n, bool shifted, mbstate_t state, const mbchar_site &site)
+decoded decode(const char *s, size_t n, bool shifted, mbstate_t state,
+               const invariant_site &site)
 {
     if (!shifted) {
-        check(mbsinit(&state) != 0, site, "mbsinit (&iter->state)");
+        invariant_check(mbsinit(&state) != 0, site.file, site.line, site.function,
+                        "mbsinit (&iter->state)");
     }
     decoded d{};
     d.shifted = true;
@@ -199,11 +193,4 @@ size_t mbslen(const char *s)
         ++count;
     }
     return count;
-}
-
-void mbchar_invariant_failed(const mbchar_site &site, const char *text)
-{
-    fprintf(stderr, "%s:%u: %s: Assertion `%s' failed.\n", site.file, site.line, site.function,
-            text);
-    abort();
 }

@@ -6,20 +6,12 @@
 
 #include <atomic>
 
+#include "invariant.h"
 #include "malloca.h"
 #include "mbchar.h"
 #include "mbuiter.h"
 
 namespace {
-
-// Stop on a broken internal invariant; unlike assert this stays in builds
-// that define NDEBUG, since going on would walk past the end of a string.
-void check(bool holds, unsigned line, const char *function, const char *text)
-{
-    if (!holds) {
-        mbchar_invariant_failed(mbchar_site{"lib/mbsstr.cpp", line, function}, text);
-    }
-}
 
 // The allocator maps a block larger than its largest mmap threshold (32 MiB
 // in glibc on 64-bit systems) afresh for each request and unmaps it when it
@@ -189,7 +181,8 @@ void walk_skip(mbuiter &w, size_t count)
 void walk_skip_known(mbuiter &w, size_t count)
 {
     for (; count > 0; --count) {
-        check(mbuiter_avail(&w), __LINE__, __func__, "mbuiter_avail (&w)");
+        invariant_check(mbuiter_avail(&w), "lib/mbsstr.cpp", __LINE__, __func__,
+                        "mbuiter_avail (&w)");
         mbuiter_advance(&w);
     }
 }
@@ -321,8 +314,8 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
     }
     // mbslen counts what the walk yields; anything else would leave records
     // unset or the needle cut short.
-    check(count == m && !mbuiter_avail(&it), __LINE__, __func__,
-          "count == m && !mbuiter_avail (&it)");
+    invariant_check(count == m && !mbuiter_avail(&it), "lib/mbsstr.cpp", __LINE__, __func__,
+                    "count == m && !mbuiter_avail (&it)");
 
     size_t comparisons = 0;
     build_shift_table(chars, m, table, comparisons);
@@ -393,7 +386,8 @@ const char *simple_search(const char *haystack, const char *needle)
             walk_advance(rest_h);
             Walk rest_n;
             walk_init(rest_n, needle);
-            check(walk_avail(rest_n), __LINE__, __func__, "walk_avail (rest_n)");
+            invariant_check(walk_avail(rest_n), "lib/mbsstr.cpp", __LINE__, __func__,
+                            "walk_avail (rest_n)");
             walk_advance(rest_n);
             for (;; walk_advance(rest_h), walk_advance(rest_n)) {
                 if (!walk_avail(rest_n)) {
