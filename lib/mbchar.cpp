@@ -3,8 +3,6 @@
 #include <errno.h>
 #include <locale.h>
 
-#include "mbuiter.h"
-
 namespace {
 
 constexpr unsigned basic_count()
@@ -180,17 +178,4 @@ const void *rpl_memchr(const void *s, int c, size_t n)
         }
     }
     return nullptr;
-}
-
-size_t mbslen(const char *s)
-{
-    if (MB_CUR_MAX <= 1) {
-        return strlen(s);
-    }
-    size_t count = 0;
-    mbuiter iter;
-    for (mbuiter_init(&iter, s); mbuiter_avail(&iter); mbuiter_advance(&iter)) {
-        ++count;
-    }
-    return count;
 }

@@ -131,10 +131,6 @@ inline constexpr uint32_t is_basic_table[8] = {
 // aligned, the scan reads whole words, which may hold bytes after a match.
 [[nodiscard]] const void *rpl_memchr(const void *s, int c, size_t n);
 
-// The number of characters in the NUL-terminated string s, the terminating
-// NUL not counted; each invalid byte counts as one character.
-[[nodiscard]] size_t mbslen(const char *s);
-
 namespace mbchar_detail {
 
 // The decoding half of the step, shared by both iterators, for a byte that

@@ -9,6 +9,7 @@
 #include "invariant.h"
 #include "malloca.h"
 #include "mbchar.h"
+#include "mbslen.h"
 #include "mbuiter.h"
 
 namespace {

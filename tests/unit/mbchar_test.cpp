@@ -7,7 +7,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -128,8 +127,6 @@ std::string describe(const mbchar &c)
     return walk_result(got, expected, s.data() + s.size(), it.cur.ptr);
 }
 
-::testing::AssertionResult mbslen_is(const char *s, size_t expected);
-
 // ---- The basic-character table ------------------------------------------------
 
 TEST(MbcharBasic, ExactlyTheNinetyFiveBasicBytes)
@@ -193,7 +190,6 @@ TEST_F(Mbchar, CharactersOfSeveralCodePoints)
     EXPECT_TRUE(mbuiter_walks("\x88\x62\x88\x64\x88\x66", "U+00CA+/2 U+00CA+/2 U+00CA/2"));
     EXPECT_TRUE(mbiter_walks("\x88\x62\0\x88\x62"sv, "U+00CA+/2 U+0000 U+00CA+/2"));
     EXPECT_TRUE(mbiter_walks("a\x88\x62"sv, "U+0061 U+00CA+/2"));      // at the end of the range
-    EXPECT_TRUE(mbslen_is("\x88\x62" "a\x88\x62", 3));
     // The C library hands U+309A out again at every call after A4 F7 (U+304B
     // U+309A); the walk must not wait for it to stop.
     NEED_LOCALE("ja_JP.EUC-JISX0213");
@@ -202,7 +198,6 @@ TEST_F(Mbchar, CharactersOfSeveralCodePoints)
     EXPECT_TRUE(mbuiter_walks("\xA4\xF7\xA4\xAB", "U+304B+/2 U+304B/2"));  // plain ka after it
     EXPECT_TRUE(mbiter_walks("\xA4\xF7\xA4\xF7"sv, "U+304B+/2 U+304B+/2"));
     EXPECT_TRUE(mbiter_walks("\xA4\xF7"sv, "U+304B+/2"));
-    EXPECT_TRUE(mbslen_is("\xA4\xF7\xA4\xF7", 2));
 }
 
 TEST_F(Mbchar, SecondBytesThatLookLikeAscii)
@@ -224,7 +219,6 @@ TEST_F(Mbchar, Gb18030SequenceCutShortByTheNul)
     // it incomplete, not invalid. It is rejected one byte at a time.
     EXPECT_TRUE(mbuiter_walks("\x90\x30", "<90> U+0030"));
     EXPECT_TRUE(mbuiter_walks("a\x81\x30\x81", "U+0061 <81> U+0030 <81>"));
-    EXPECT_TRUE(mbslen_is("\x90\x30", 2));
     EXPECT_TRUE(mbuiter_walks("\x81\x30\x81\x30\x95\x32\x82\x36", "U+0080/4 U+20000/4"));
     EXPECT_TRUE(mbiter_walks("\x90\x30"sv, "<90 30>"));               // cut by the range
     EXPECT_TRUE(mbiter_walks("\xA1\xA1x\xA1\xA1"sv, "U+3000/2 U+0078 U+3000/2"));
@@ -245,42 +239,6 @@ TEST_F(Mbchar, Latin1LocaleDecodesEveryByte)
     USE_LOCALE("de_DE.ISO-8859-1");
     EXPECT_TRUE(mbuiter_walks("\xE9t\xE9", "U+00E9 U+0074 U+00E9"));     // é is one byte
     EXPECT_TRUE(mbiter_walks("\xC3\xA9\xFF"sv, "U+00C3 U+00A9 U+00FF")); // UTF-8 bytes are letters
-}
-
-// ---- mbslen -------------------------------------------------------------------
-
-::testing::AssertionResult mbslen_is(const char *s, size_t expected)
-{
-    // An exact-size heap block, so that a read past the NUL is a read past
-    // the block (reported by the sanitizers and valgrind).
-    const size_t size = strlen(s) + 1;
-    std::unique_ptr<char, decltype(&free)> copy(static_cast<char *>(malloc(size)), &free);
-    memcpy(copy.get(), s, size);
-    const size_t got = mbslen(copy.get());
-    if (got != expected) {
-        return ::testing::AssertionFailure() << "expected " << expected << ", got " << got;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-TEST_F(Mbchar, MbslenCountsCharacters)
-{
-    USE_UTF8_LOCALE();
-    EXPECT_TRUE(mbslen_is("", 0));                     // empty string
-    EXPECT_TRUE(mbslen_is("a\xFF" "b", 3));            // the invalid byte counts as one
-    EXPECT_TRUE(mbslen_is("\xC3\xA9t\xC3\xA9", 3));    // two-byte characters
-    EXPECT_TRUE(mbslen_is("\xE2\x82", 2));             // cut character: one per byte
-    EXPECT_TRUE(mbslen_is("abc", 3));                  // NUL at an unaligned offset
-    EXPECT_TRUE(mbslen_is("abcd", 4));                 // NUL at an aligned offset, block end
-    EXPECT_TRUE(mbslen_is("abcdefg\xC3\xA9", 8));      // non-basic character near the end
-}
-
-TEST_F(Mbchar, MbslenIsStrlenInSingleByteLocales)
-{
-    USE_LOCALE("C");
-    EXPECT_TRUE(mbslen_is("\xC3\xA9\xFF", 3));         // every byte a character
-    USE_LOCALE("de_DE.ISO-8859-1");
-    EXPECT_TRUE(mbslen_is("\xE9t\xE9", 3));
 }
 
 // ---- Values ---------------------------------------------------------------------
