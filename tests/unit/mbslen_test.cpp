@@ -8,23 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace {
 
-// ctest sets LOCPATH to the build-tree locales; a binary started by hand
-// finds them through the compiled-in path.
-bool use_locale(const char *name)
-{
-    setenv("LOCPATH", OSTREL_TEST_LOCPATH, 0);
-    return setlocale(LC_ALL, name) != nullptr;
-}
-
-// For the locales the build makes: their absence is a failure.
-#define NEED_LOCALE(name) ASSERT_TRUE(use_locale(name)) << "test locale " << (name) << " is missing"
-
-class Mbslen : public ::testing::Test {
-protected:
-    void TearDown() override { setlocale(LC_ALL, "C"); }
-};
+class Mbslen : public LocaleTest {};
 
 ::testing::AssertionResult mbslen_is(const char *s, size_t expected)
 {
@@ -42,7 +30,7 @@ protected:
 
 TEST_F(Mbslen, CountsCharacters)
 {
-    NEED_LOCALE("de_DE.UTF-8");
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     EXPECT_TRUE(mbslen_is("", 0));                     // empty string
     EXPECT_TRUE(mbslen_is("a\xFF" "b", 3));            // the invalid byte counts as one
     EXPECT_TRUE(mbslen_is("\xC3\xA9t\xC3\xA9", 3));    // two-byte characters
@@ -51,20 +39,20 @@ TEST_F(Mbslen, CountsCharacters)
     EXPECT_TRUE(mbslen_is("abcd", 4));                 // NUL at an aligned offset, block end
     EXPECT_TRUE(mbslen_is("abcdefg\xC3\xA9", 8));      // non-basic character near the end
     // A character of two code points is one character.
-    NEED_LOCALE("zh_HK.BIG5-HKSCS");
+    ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
     EXPECT_TRUE(mbslen_is("\x88\x62" "a\x88\x62", 3));
-    NEED_LOCALE("ja_JP.EUC-JISX0213");
+    ASSERT_TRUE(use_locale("ja_JP.EUC-JISX0213"));
     EXPECT_TRUE(mbslen_is("\xA4\xF7\xA4\xF7", 2));
     // 90 30 before the NUL is called incomplete, and rejected one byte at a time.
-    NEED_LOCALE("zh_CN.GB18030");
+    ASSERT_TRUE(use_locale("zh_CN.GB18030"));
     EXPECT_TRUE(mbslen_is("\x90\x30", 2));
 }
 
 TEST_F(Mbslen, IsStrlenInSingleByteLocales)
 {
-    NEED_LOCALE("C");
+    ASSERT_TRUE(use_locale("C"));
     EXPECT_TRUE(mbslen_is("\xC3\xA9\xFF", 3));         // every byte a character
-    NEED_LOCALE("de_DE.ISO-8859-1");
+    ASSERT_TRUE(use_locale("de_DE.ISO-8859-1"));
     EXPECT_TRUE(mbslen_is("\xE9t\xE9", 3));
 }
 

@@ -16,26 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "test_support.h"
 
-std::string shown(const std::string &s)
-{
-    if (s.size() > 40) {
-        return shown(s.substr(0, 20)) + "...(" + std::to_string(s.size()) + " bytes)";
-    }
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b >= 0x7f) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+namespace {
 
 // What each call of the search did, watched through the module's probe.
 mbsstr_probe probe;
@@ -69,46 +52,20 @@ std::string repeat(const std::string &piece, size_t n)
     return out;
 }
 
-// Runs a test under LC_ALL locales (the build's test locales through LOCPATH,
-// or the system's) and puts the one from before the test back afterwards.
-// The search is watched from a fresh probe for the whole test.
-class LocaleTest : public ::testing::Test {
+// The search is watched through a fresh probe for the whole test.
+class Mbsstr : public LocaleTest {
 protected:
-    LocaleTest()
+    Mbsstr()
     {
         probe = mbsstr_probe{};
         mbsstr_active_probe = &probe;
     }
-    ~LocaleTest() override { mbsstr_active_probe = nullptr; }
-
-    bool use_locale(const char *name)
-    {
-        setenv("LOCPATH", OSTREL_TEST_LOCPATH, 0);
-        if (saved_.empty()) {
-            saved_ = setlocale(LC_ALL, nullptr);
-        }
-        return setlocale(LC_ALL, name) != nullptr;
-    }
-
-    void TearDown() override
-    {
-        if (!saved_.empty()) {
-            setlocale(LC_ALL, saved_.c_str());
-        }
-    }
-
-private:
-    std::string saved_;
+    ~Mbsstr() override { mbsstr_active_probe = nullptr; }
 };
 
-class MbsstrPath : public LocaleTest, public ::testing::WithParamInterface<const char *> {
+class MbsstrPath : public Mbsstr, public ::testing::WithParamInterface<const char *> {
 protected:
-    void SetUp() override
-    {
-        if (!use_locale(GetParam())) {
-            GTEST_SKIP() << "locale " << GetParam() << " is missing";
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(use_locale(GetParam())); }
 
     static bool multibyte() { return MB_CUR_MAX > 1; }
 };
@@ -265,7 +222,7 @@ struct table_case {
     return r;
 }
 
-TEST_F(LocaleTest, UnibyteTableStackOrHeap)
+TEST_F(Mbsstr, UnibyteTableStackOrHeap)
 {
     ASSERT_TRUE(use_locale("C"));
     probe.deny_byte_search = true;
@@ -276,11 +233,9 @@ TEST_F(LocaleTest, UnibyteTableStackOrHeap)
     EXPECT_TRUE(table_from("a", {4 * fits, mbsstr_table::heap}));
 }
 
-TEST_F(LocaleTest, MultibyteTableStackOrHeap)
+TEST_F(Mbsstr, MultibyteTableStackOrHeap)
 {
-    if (!use_locale("de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
-    }
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     probe.deny_byte_search = true;
     // One record and one entry per character; é is 2 bytes, so a table sized
     // by bytes would go to the heap too early.
@@ -298,11 +253,9 @@ TEST_F(LocaleTest, MultibyteTableStackOrHeap)
     EXPECT_TRUE(table_from("a", {kept, mbsstr_table::kept}));
 }
 
-TEST_F(LocaleTest, MultibyteSwitchCountsCharacters)
+TEST_F(Mbsstr, MultibyteSwitchCountsCharacters)
 {
-    if (!use_locale("de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
-    }
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     probe.deny_byte_search = true;
     const std::string e = "\xC3\xA9";
     EXPECT_TRUE(finds(repeat(e, 20) + "b", repeat(e, 5) + "b", 30));
@@ -312,11 +265,9 @@ TEST_F(LocaleTest, MultibyteSwitchCountsCharacters)
     EXPECT_EQ(probe.last.switch_at - probe.last.fast_start, 20);  // 10 characters in
 }
 
-TEST_F(LocaleTest, CharacterBoundariesInUtf8)
+TEST_F(Mbsstr, CharacterBoundariesInUtf8)
 {
-    if (!use_locale("de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
-    }
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     EXPECT_TRUE(finds("\xC3\xA9", "\xA9", -1));          // A9 is the tail of é, no character
     EXPECT_TRUE(finds("\xC3\xA9", "\xC3", -1));          // lone C3 is invalid, é is valid
     EXPECT_TRUE(finds("x\xC3\xA9y", "\xC3\xA9y", 1));    // whole characters match
@@ -330,7 +281,7 @@ TEST_F(LocaleTest, CharacterBoundariesInUtf8)
     EXPECT_TRUE(finds("\xE2\x82" "a", "\x82" "a", 1));     // each invalid byte is a character
 }
 
-TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
+TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
 {
     // A second byte that equals an ASCII needle is no occurrence of it.
     ASSERT_TRUE(use_locale("zh_TW.BIG5"));
@@ -379,16 +330,16 @@ TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(LocaleTest, ByteSearchWhereItAgrees)
+TEST_F(Mbsstr, ByteSearchWhereItAgrees)
 {
     for (const char *name : {"C", "de_DE.ISO-8859-1"}) {
-        ASSERT_TRUE(use_locale(name)) << name;
+        ASSERT_TRUE(use_locale(name));
         EXPECT_TRUE(byte_search_for("abc", true));
         EXPECT_TRUE(byte_search_for("\xC3\xA9", true));
         EXPECT_TRUE(byte_search_for("\xFF\x80", true));  // bytes, whatever they are
     }
     for (const char *name : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
-        ASSERT_TRUE(use_locale(name)) << name;
+        ASSERT_TRUE(use_locale(name));
         EXPECT_TRUE(byte_search_for("abc", true));
         EXPECT_TRUE(byte_search_for("\xC3\xA9t\xC3\xA9", true));       // two-byte
         EXPECT_TRUE(byte_search_for("\xE3\x81\x82\xE2\x82\xAC", true));  // three-byte
@@ -406,7 +357,7 @@ TEST_F(LocaleTest, ByteSearchWhereItAgrees)
 
 // A valid needle whose bytes occur inside an invalid sequence, or straddle
 // a character's end: found only where a character begins.
-TEST_F(LocaleTest, ByteSearchOnCharacterBoundaries)
+TEST_F(Mbsstr, ByteSearchOnCharacterBoundaries)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     for (const bool deny : {false, true}) {
@@ -420,12 +371,10 @@ TEST_F(LocaleTest, ByteSearchOnCharacterBoundaries)
     }
 }
 
-TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
+TEST_F(Mbsstr, BytesWhenCharactersAreBytes)
 {
     for (const char *name : {"C", "de_DE.ISO-8859-1"}) {
-        if (!use_locale(name)) {
-            continue;
-        }
+        ASSERT_TRUE(use_locale(name));
         EXPECT_TRUE(finds("\xC3\xA9", "\xA9", 1)) << name;  // any byte position
         EXPECT_TRUE(finds("\xC3\xA9", "\xC3", 0)) << name;
         EXPECT_TRUE(finds("\xE9t\xE9", "t\xE9", 1)) << name;
@@ -460,15 +409,14 @@ TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(LocaleTest, LinearOnAdversarialInput)
+TEST_F(Mbsstr, LinearOnAdversarialInput)
 {
     ASSERT_TRUE(use_locale("C"));
     probe.deny_byte_search = true;
     EXPECT_TRUE(linear_on("a"));
-    if (use_locale("de_DE.UTF-8")) {
-        EXPECT_TRUE(linear_on("a"));
-        EXPECT_TRUE(linear_on("\xC3\xA9"));
-    }
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
+    EXPECT_TRUE(linear_on("a"));
+    EXPECT_TRUE(linear_on("\xC3\xA9"));
 }
 
 // ---- Against a plain reference search on generated input ---------------------
@@ -516,7 +464,7 @@ long reference_search(const std::string &haystack, const std::string &needle)
     return -1;
 }
 
-class MbsstrProperty : public LocaleTest, public ::testing::WithParamInterface<const char *> {};
+class MbsstrProperty : public Mbsstr, public ::testing::WithParamInterface<const char *> {};
 
 INSTANTIATE_TEST_SUITE_P(Locales, MbsstrProperty,
                          ::testing::Values("C", "C.UTF-8", "de_DE.UTF-8", "de_DE.ISO-8859-1",
@@ -525,9 +473,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, MbsstrProperty,
 
 TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
 {
-    if (!use_locale(GetParam())) {
-        GTEST_SKIP() << "locale " << GetParam() << " is missing";
-    }
+    ASSERT_TRUE(use_locale(GetParam()));
     // Runs of a, so that long partial matches make the switch rule hold,
     // between b, é whole and in pieces, Cyrillic and Japanese letters, a
     // four-byte character, bytes that are invalid in UTF-8 and the forms it
