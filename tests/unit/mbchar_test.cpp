@@ -362,7 +362,8 @@ TEST(MbcharStrings, Strnlen1)
 {
     EXPECT_EQ(strnlen1("", 4), 1u);        // the NUL alone
     EXPECT_EQ(strnlen1("ab", 4), 3u);      // NUL within the limit
-    EXPECT_EQ(strnlen1("abc", 4), 4u);     // NUL at the limit
+    EXPECT_EQ(strnlen1("abc", 4), 4u);     // NUL the last byte within the limit
+    EXPECT_EQ(strnlen1("abcd", 4), 4u);    // NUL right at the limit: not counted
     EXPECT_EQ(strnlen1("abcdef", 4), 4u);  // cut at the limit
     EXPECT_EQ(strnlen1("abc", 0), 0u);     // reads nothing
 }
@@ -407,24 +408,29 @@ TEST(MbcharStrings, MemchrStaysInsideTheRange)
 {
     FencedPage page;
     ASSERT_TRUE(page.ok());
-    // Ending at the fence, the lengths 0 to 20 put the start at every
-    // alignment several times. The filler bytes differ from the target in
-    // one bit (low or high), where the word test could misfire.
+    // The range ends at the fence, or 1 to 3 bytes before it, which then
+    // hold the target: nothing after the range may be read or matched. With
+    // the lengths 0 to 20 the start takes every alignment several times, and
+    // an empty range starts unaligned on a target. The filler bytes differ
+    // from the target in one bit (low or high), where the word test could
+    // misfire.
     for (const int c : {int{'a'}, 0, 0x80, 0xFF, 0x100 + 'a'}) {
         const auto target = static_cast<char>(static_cast<unsigned char>(c));
         for (const char filler : {static_cast<char>(target ^ 1), static_cast<char>(target ^ 0x80)}) {
-            for (size_t n = 0; n <= 20; ++n) {
-                for (size_t at = 0; at <= n; ++at) {  // at == n: no match
-                    std::string bytes(n, filler);
-                    if (at < n) {
-                        bytes[at] = target;
-                        bytes.back() = target;  // a later match must not win
+            for (size_t tail = 0; tail < 4; ++tail) {
+                for (size_t n = 0; n <= 20; ++n) {
+                    for (size_t at = 0; at <= n; ++at) {  // at == n: no match
+                        std::string bytes(n, filler);
+                        if (at < n) {
+                            bytes[at] = target;
+                            bytes.back() = target;  // a later match must not win
+                        }
+                        const char *s = page.place(bytes + std::string(tail, target));
+                        const void *expected = at < n ? s + at : nullptr;
+                        EXPECT_EQ(rpl_memchr(s, c, n), expected)
+                            << "c=" << c << " n=" << n << " at=" << at << " tail=" << tail
+                            << " alignment=" << reinterpret_cast<uintptr_t>(s) % 4;
                     }
-                    const char *s = page.place(bytes);
-                    const void *expected = at < n ? s + at : nullptr;
-                    EXPECT_EQ(rpl_memchr(s, c, n), expected)
-                        << "c=" << c << " n=" << n << " at=" << at
-                        << " alignment=" << reinterpret_cast<uintptr_t>(s) % 4;
                 }
             }
         }

@@ -153,6 +153,9 @@ const std::vector<switch_case> &switch_cases()
         {a20b, "aaaaab", 15, 10, 60},
         // Exactly 5 comparisons a position is enough.
         {repeat("a", 30) + "b", "aaaab", 26, 10, 50},
+        // ... and one fewer is not: at the 11th position 9 positions of 5
+        // comparisons and one of 4 (aaac) make 49.
+        {repeat("a", 12) + "caaaab", "aaaab", 13, 0, 0},
         // 4 comparisons a position never are enough.
         {repeat("a", 1000) + "b", "aaab", 997, 0, 0},
         // A one-byte needle never switches.
