@@ -104,15 +104,21 @@ void note_byte_search()
     }
 }
 
-__attribute__((noinline)) void note_switch(const char *at, const char *fast_start, size_t outer,
-                                           size_t comparisons)
+__attribute__((noinline)) void note_switch(const char *at, size_t outer, size_t comparisons)
 {
     if (mbsstr_probe *p = mbsstr_active_probe) {
         ++p->last.switches;
         p->last.switch_at = at;
-        p->last.fast_start = fast_start;
         p->last.switch_outer = outer;
         p->last.switch_comparisons = comparisons;
+    }
+}
+
+// Where the fast search begins to scan, as it is given.
+void note_fast_start(const char *start)
+{
+    if (mbsstr_probe *p = mbsstr_active_probe) {
+        p->last.fast_start = start;
     }
 }
 
@@ -269,6 +275,7 @@ void *obtain_table(table_frame &frame, size_t count, size_t size)
 // had; *result is then untouched.
 bool knuth_morris_pratt(const char *haystack, const char *needle, size_t m, const char **result)
 {
+    note_fast_start(haystack);
     table_frame frame;
     auto *table = static_cast<size_t *>(obtain_table(frame, m, sizeof(size_t)));
     if (table == nullptr) {
@@ -299,6 +306,7 @@ static_assert(sizeof(mbchar) % alignof(size_t) == 0,
 // its characters followed by the shift table.
 bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, const char **result)
 {
+    note_fast_start(haystack);
     const size_t m = mbslen(needle);
     table_frame frame;
     void *block = obtain_table(frame, m, sizeof(mbchar) + sizeof(size_t));
@@ -325,19 +333,16 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
     return true;
 }
 
-// Where the fast search begins: the bytes path goes on at the position h it
-// has reached; the characters path starts again at the haystack's beginning.
-const char *fast_start(const byte_walk &h, const char *) { return h.ptr; }
-const char *fast_start(const mbuiter &, const char *haystack) { return haystack; }
-
-bool fast_search(const byte_walk &, const char *start, const char *needle, const char **result)
+// The bytes path switches at the position h it has reached; the characters
+// path starts again at the haystack's beginning.
+bool fast_search(const byte_walk &h, const char *, const char *needle, const char **result)
 {
-    return knuth_morris_pratt(start, needle, strlen(needle), result);
+    return knuth_morris_pratt(h.ptr, needle, strlen(needle), result);
 }
 
-bool fast_search(const mbuiter &, const char *start, const char *needle, const char **result)
+bool fast_search(const mbuiter &, const char *haystack, const char *needle, const char **result)
 {
-    return knuth_morris_pratt_multibyte(start, needle, result);
+    return knuth_morris_pratt_multibyte(haystack, needle, result);
 }
 
 // Compares the needle at each haystack position in turn, counting the
@@ -370,10 +375,9 @@ const char *simple_search(const char *haystack, const char *needle)
             walk_skip(needle_cursor, comparisons - last);
             last = comparisons;
             if (!walk_avail(needle_cursor)) {
-                const char *start = fast_start(h, haystack);
-                note_switch(walk_pos(h), start, outer, comparisons);
+                note_switch(walk_pos(h), outer, comparisons);
                 const char *found = nullptr;
-                if (fast_search(h, start, needle, &found)) {
+                if (fast_search(h, haystack, needle, &found)) {
                     return found;
                 }
                 try_fast = false;
