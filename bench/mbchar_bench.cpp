@@ -8,6 +8,7 @@
 
 #include "bench_main.h"
 #include "mbchar.h"
+#include "mbslen.h"
 #include "mbuiter.h"
 
 namespace {

@@ -33,8 +33,9 @@ int posix_strerror_r(int errnum, char *buf, size_t size)
 #elif HAVE_XPG_STRERROR_R
     return __xpg_strerror_r(errnum, buf, size);
 #else
-    // Only the GNU form, which describes every number; its text may be a
-    // constant of the library's, copied here as the POSIX form would have it.
+    // Only the form that returns a pointer, which describes every number; its
+    // text may be a constant of the library's, copied here as the POSIX form
+    // would have it.
     const char *text = strerror_r(errnum, buf, size);
     if (text != buf) {
         const size_t len = strnlen(text, size - 1);

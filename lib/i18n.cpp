@@ -307,7 +307,7 @@ bool format_matches(const char *original, const char *translation)
     return true;
 }
 
-const char *translate_format(const char *msgid)
+const char *checked_translation(const char *msgid)
 {
     const char *translation = gettext(msgid);
     if (translation == msgid || format_matches(msgid, translation)) {

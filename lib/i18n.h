@@ -31,7 +31,18 @@ __attribute__((format_arg(1))) inline const char *translate(const char *msgid)
 
 // The translation of the printf format msgid when format_matches accepts it,
 // otherwise msgid. Leaves errno alone, as gettext does.
-[[nodiscard]] __attribute__((format_arg(1))) const char *translate_format(const char *msgid);
+[[nodiscard]] __attribute__((format_arg(1))) const char *checked_translation(const char *msgid);
+
+// checked_translation, which never gives a null pointer; saying so here
+// spares an instrumented build its null-format paths, as for translate.
+__attribute__((format_arg(1))) inline const char *translate_format(const char *msgid)
+{
+    const char *text = checked_translation(msgid);
+    if (text == nullptr) {
+        __builtin_unreachable();
+    }
+    return text;
+}
 
 // Whether translation, used as a printf format in place of original, reads
 // the same arguments with the same types: each argument of the original is

@@ -2,9 +2,6 @@
 
 #include <errno.h>
 #include <locale.h>
-#include <stdio.h>
-
-#include "mbuiter.h"
 
 namespace {
 
@@ -28,17 +25,12 @@ static_assert(is_basic_table[4] == 0 && is_basic_table[5] == 0 && is_basic_table
 
 namespace mbchar_detail {
 
-static void check(bool holds, const mbchar_site &site, const char *text)
-{
-    if (!holds) {
-        mbchar_invariant_failed(site, text);
-    }
-}
-
-decoded decode(const char *s, size_t n, bool shifted, mbstate_t state, const mbchar_site &site)
+decoded decode(const char *s, size_t n, bool shifted, mbstate_t state,
+               const invariant_site &site)
 {
     if (!shifted) {
-        check(mbsinit(&state) != 0, site, "mbsinit (&iter->state)");
+        invariant_check(mbsinit(&state) != 0, site.file, site.line, site.function,
+                        "mbsinit (&iter->state)");
     }
     decoded d{};
     d.shifted = true;
@@ -186,24 +178,4 @@ const void *rpl_memchr(const void *s, int c, size_t n)
         }
     }
     return nullptr;
-}
-
-size_t mbslen(const char *s)
-{
-    if (MB_CUR_MAX <= 1) {
-        return strlen(s);
-    }
-    size_t count = 0;
-    mbuiter iter;
-    for (mbuiter_init(&iter, s); mbuiter_avail(&iter); mbuiter_advance(&iter)) {
-        ++count;
-    }
-    return count;
-}
-
-void mbchar_invariant_failed(const mbchar_site &site, const char *text)
-{
-    fprintf(stderr, "%s:%u: %s: Assertion `%s' failed.\n", site.file, site.line, site.function,
-            text);
-    abort();
 }

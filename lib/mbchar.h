@@ -20,6 +20,8 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "invariant.h"
+
 struct mbchar {
     const char *ptr;
     size_t nbytes;
@@ -129,28 +131,13 @@ inline constexpr uint32_t is_basic_table[8] = {
 // aligned, the scan reads whole words, which may hold bytes after a match.
 [[nodiscard]] const void *rpl_memchr(const void *s, int c, size_t n);
 
-// The number of characters in the NUL-terminated string s, the terminating
-// NUL not counted; each invalid byte counts as one character.
-[[nodiscard]] size_t mbslen(const char *s);
-
-// Where an iterator step was run, for the message of a broken invariant.
-struct mbchar_site {
-    const char *file;
-    unsigned line;
-    const char *function;
-};
-
-// Report a broken invariant in the form of a failed assertion and abort. The
-// checks stay in every build: a step that went on past a broken invariant
-// could read beyond the string it walks.
-[[noreturn]] void mbchar_invariant_failed(const mbchar_site &site, const char *text);
-
 namespace mbchar_detail {
 
 // The decoding half of the step, shared by both iterators, for a byte that
 // is not basic or while the conversion state may not be initial: s is the
 // character's first byte, n the bytes the conversion is offered, shifted and
-// state the iterator's. It takes and returns values, not the iterator, so
+// state the iterator's; site is the iterator step's, for the message of a
+// broken invariant. It takes and returns values, not the iterator, so
 // that an iterator's address never reaches a call that is not inlined: an
 // iterator whose address does not escape stays in registers during a walk.
 struct decoded {
@@ -164,7 +151,7 @@ struct decoded {
 };
 
 [[nodiscard]] decoded decode(const char *s, size_t n, bool shifted, mbstate_t state,
-                             const mbchar_site &site);
+                             const invariant_site &site);
 
 // The step of both iterators: fill iter->cur with the character at
 // iter->cur.ptr. Iter is mbiter or mbuiter; they differ only in how many
@@ -172,7 +159,7 @@ struct decoded {
 // character spans (mbchar_rest). A basic byte in the initial state takes one
 // table lookup.
 template <typename Iter>
-inline void multi_next(Iter *iter, const mbchar_site &site)
+inline void multi_next(Iter *iter, const invariant_site &site)
 {
     if (iter->ready) {
         return;

@@ -17,6 +17,7 @@
 #ifndef OSTREL_MBITER_H
 #define OSTREL_MBITER_H
 
+#include "invariant.h"
 #include "mbchar.h"
 
 struct mbiter {
@@ -39,7 +40,7 @@ struct mbiter {
 
 inline void mbiter_multi_next(mbiter *iter)
 {
-    static constexpr mbchar_site site{"lib/mbiter.h", __LINE__, __func__};
+    static constexpr invariant_site site{"lib/mbiter.h", __LINE__, __func__};
     mbchar_detail::multi_next(iter, site);
 }
 

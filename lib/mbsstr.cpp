@@ -4,22 +4,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
-
+#include "invariant.h"
 #include "malloca.h"
 #include "mbchar.h"
+#include "mbslen.h"
 #include "mbuiter.h"
 
 namespace {
-
-// Stop on a broken internal invariant; unlike assert this stays in builds
-// that define NDEBUG, since going on would walk past the end of a string.
-void check(bool holds, unsigned line, const char *function, const char *text)
-{
-    if (!holds) {
-        mbchar_invariant_failed(mbchar_site{"lib/mbsstr.cpp", line, function}, text);
-    }
-}
 
 // The allocator maps a block larger than its largest mmap threshold (32 MiB
 // in glibc on 64-bit systems) afresh for each request and unmaps it when it
@@ -27,7 +18,9 @@ void check(bool holds, unsigned line, const char *function, const char *text)
 // every call, and a search with a long needle would cost more per byte the
 // longer it is. Such a table is kept instead, one block for the process, and
 // reused by the next call that needs no more; a larger need replaces it.
-// Calls take it and give it back atomically, so two at once never share it.
+// Calls take it and give it back with an atomic exchange (the compiler's
+// builtin: the program uses no part of the C++ library, whose headers are
+// written for one C library), so two at once never share it.
 constexpr size_t keep_table_min = size_t{32} << 20;
 
 struct kept_header {
@@ -35,13 +28,13 @@ struct kept_header {
     size_t unused;  // keeps the table 16-byte aligned, as malloc's blocks are
 };
 
-std::atomic<kept_header *> kept_table{nullptr};
+kept_header *kept_table = nullptr;
 
 // A block of at least n bytes, the kept one when it is large enough; null
 // when the heap has no room.
 void *take_kept_table(size_t n)
 {
-    kept_header *h = kept_table.exchange(nullptr);
+    kept_header *h = __atomic_exchange_n(&kept_table, nullptr, __ATOMIC_ACQ_REL);
     if (h != nullptr && h->bytes >= n) {
         return h + 1;
     }
@@ -59,7 +52,8 @@ void *take_kept_table(size_t n)
 
 void give_back_table(void *table)
 {
-    free(kept_table.exchange(static_cast<kept_header *>(table) - 1));
+    kept_header *h = static_cast<kept_header *>(table) - 1;
+    free(__atomic_exchange_n(&kept_table, h, __ATOMIC_ACQ_REL));
 }
 
 // Where a search's table lives: in the frame's bytes, in a heap block of the
@@ -69,6 +63,8 @@ struct table_frame {
     void *block = nullptr;
     bool kept = false;
 
+    // The frame's bytes are written only as far as a table needs them.
+    // cppcheck-suppress uninitMemberVar
     table_frame() = default;
     table_frame(const table_frame &) = delete;
     table_frame &operator=(const table_frame &) = delete;
@@ -84,59 +80,71 @@ struct table_frame {
 
 }  // namespace
 
-#ifdef OSTREL_MBSSTR_STATS
-mbsstr_stats mbsstr_last;
-bool mbsstr_deny_table;
-bool mbsstr_deny_byte_search;
+mbsstr_probe *mbsstr_active_probe = nullptr;
 
 namespace {
 
-void note_call() { mbsstr_last = mbsstr_stats{}; }
-void note_position() { ++mbsstr_last.outer_count; }
-void note_comparison() { ++mbsstr_last.comparison_count; }
-void note_fast_comparison() { ++mbsstr_last.fast_comparisons; }
-bool table_denied() { return mbsstr_deny_table; }
-bool byte_search_denied() { return mbsstr_deny_byte_search; }
-void note_byte_search() { mbsstr_last.byte_search = true; }
-
-void note_switch(const char *at)
+// The hooks through which a test watches a call (mbsstr.h). Without a probe
+// each is one test of a pointer, and none runs inside a loop. The two that
+// record the most are kept out of line, one copy for all their callers: the
+// program only ever calls them to find no probe.
+bool table_denied()
 {
-    ++mbsstr_last.switches;
-    mbsstr_last.switch_at = at;
-    mbsstr_last.switch_outer = mbsstr_last.outer_count;
-    mbsstr_last.switch_comparisons = mbsstr_last.comparison_count;
+    const mbsstr_probe *p = mbsstr_active_probe;
+    return p != nullptr && p->deny_table;
 }
 
-void note_table(const table_frame &frame, const char *haystack)
+bool byte_search_denied()
 {
-    mbsstr_last.fast_start = haystack;
-    if (frame.block == nullptr) {
-        mbsstr_last.table = mbsstr_table::none;
-    } else if (frame.block == frame.stack.bytes) {
-        mbsstr_last.table = mbsstr_table::stack;
-    } else if (frame.kept) {
-        mbsstr_last.table = mbsstr_table::kept;
-    } else {
-        mbsstr_last.table = mbsstr_table::heap;
+    const mbsstr_probe *p = mbsstr_active_probe;
+    return p != nullptr && p->deny_byte_search;
+}
+
+void note_byte_search()
+{
+    if (mbsstr_probe *p = mbsstr_active_probe) {
+        p->last.byte_search = true;
     }
 }
 
-}  // namespace
-#else
-namespace {
+__attribute__((noinline)) void note_switch(const char *at, size_t outer, size_t comparisons)
+{
+    if (mbsstr_probe *p = mbsstr_active_probe) {
+        ++p->last.switches;
+        p->last.switch_at = at;
+        p->last.switch_outer = outer;
+        p->last.switch_comparisons = comparisons;
+    }
+}
 
-void note_call() {}
-void note_position() {}
-void note_comparison() {}
-void note_fast_comparison() {}
-bool table_denied() { return false; }
-bool byte_search_denied() { return false; }
-void note_byte_search() {}
-void note_switch(const char *) {}
-void note_table(const table_frame &, const char *) {}
+// Where the fast search begins to scan, as it is given.
+void note_fast_start(const char *start)
+{
+    if (mbsstr_probe *p = mbsstr_active_probe) {
+        p->last.fast_start = start;
+    }
+}
+
+// Once the fast search has had its table and is done. It counts its
+// comparisons in a local variable, so that counting costs its loops no
+// memory access.
+__attribute__((noinline)) void note_fast_search(const table_frame &frame, size_t comparisons)
+{
+    mbsstr_probe *p = mbsstr_active_probe;
+    if (p == nullptr) {
+        return;
+    }
+    if (frame.block == frame.stack.bytes) {
+        p->last.table = mbsstr_table::stack;
+    } else if (frame.kept) {
+        p->last.table = mbsstr_table::kept;
+    } else {
+        p->last.table = mbsstr_table::heap;
+    }
+    p->last.fast_comparisons = comparisons;
+}
 
 }  // namespace
-#endif
 
 namespace {
 
@@ -183,16 +191,18 @@ void walk_skip(mbuiter &w, size_t count)
 void walk_skip_known(mbuiter &w, size_t count)
 {
     for (; count > 0; --count) {
-        check(mbuiter_avail(&w), __LINE__, __func__, "mbuiter_avail (&w)");
+        invariant_check(mbuiter_avail(&w), "lib/mbsstr.cpp", __LINE__, __func__,
+                        "mbuiter_avail (&w)");
         mbuiter_advance(&w);
     }
 }
 
 // table[i] for 1 <= i < m: how far a candidate moves when the needle's first
 // i elements matched and the next did not, that is i minus the length of the
-// longest proper border of those i elements. table[0] is never used.
+// longest proper border of those i elements. table[0] is never used. Each
+// comparison adds one to comparisons.
 template <typename Elem>
-void build_shift_table(const Elem *needle, size_t m, size_t *table)
+void build_shift_table(const Elem *needle, size_t m, size_t *table, size_t &comparisons)
 {
     if (m < 2) {
         return;
@@ -201,7 +211,7 @@ void build_shift_table(const Elem *needle, size_t m, size_t *table)
     size_t j = 0;
     for (size_t i = 2; i < m; ++i) {
         for (;;) {
-            note_fast_comparison();
+            ++comparisons;
             if (elem_equal(needle[i - 1], needle[j])) {
                 ++j;
                 table[i] = i - j;
@@ -219,9 +229,11 @@ void build_shift_table(const Elem *needle, size_t m, size_t *table)
 // The leftmost occurrence of the m elements at needle in haystack, or null.
 // r is the candidate start and p the next element to compare, j elements
 // after r. Each comparison moves p or r forward, and neither passes the
-// haystack's end, so there are fewer than twice as many as elements.
+// haystack's end, so there are fewer than twice as many as elements; each
+// adds one to comparisons.
 template <typename Walk, typename Elem>
-const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const size_t *table)
+const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const size_t *table,
+                     size_t &comparisons)
 {
     Walk r;
     Walk p;
@@ -229,7 +241,7 @@ const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const s
     walk_init(p, haystack);
     size_t j = 0;
     while (walk_avail(p)) {
-        note_fast_comparison();
+        ++comparisons;
         if (elem_equal(needle[j], walk_elem(p))) {
             ++j;
             walk_advance(p);
@@ -237,6 +249,10 @@ const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const s
                 return walk_pos(r);
             }
         } else if (j > 0) {
+            // build_shift_table has set table[1] to table[m - 1], and 0 < j < m
+            // here; clang's analyzer loses the table's contents on the path
+            // through the kept block and takes them for uninitialised.
+            // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.Assign)
             const size_t shift = table[j];
             j -= shift;
             walk_skip_known(r, shift);
@@ -249,7 +265,7 @@ const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const s
 }
 
 // A table of at most malloca_stack_max bytes lives in the caller's frame.
-void *obtain_table(table_frame &frame, size_t count, size_t size, const char *haystack)
+void *obtain_table(table_frame &frame, size_t count, size_t size)
 {
     if (table_denied() || (size != 0 && count > static_cast<size_t>(PTRDIFF_MAX) / size)) {
         frame.block = nullptr;
@@ -259,7 +275,6 @@ void *obtain_table(table_frame &frame, size_t count, size_t size, const char *ha
     } else {
         frame.block = malloca(frame.stack, count, size);
     }
-    note_table(frame, haystack);
     return frame.block;
 }
 
@@ -267,13 +282,16 @@ void *obtain_table(table_frame &frame, size_t count, size_t size, const char *ha
 // had; *result is then untouched.
 bool knuth_morris_pratt(const char *haystack, const char *needle, size_t m, const char **result)
 {
+    note_fast_start(haystack);
     table_frame frame;
-    auto *table = static_cast<size_t *>(obtain_table(frame, m, sizeof(size_t), haystack));
+    auto *table = static_cast<size_t *>(obtain_table(frame, m, sizeof(size_t)));
     if (table == nullptr) {
         return false;
     }
-    build_shift_table(needle, m, table);
-    *result = kmp_scan<byte_walk>(haystack, needle, m, table);
+    size_t comparisons = 0;
+    build_shift_table(needle, m, table, comparisons);
+    *result = kmp_scan<byte_walk>(haystack, needle, m, table, comparisons);
+    note_fast_search(frame, comparisons);
     return true;
 }
 
@@ -295,9 +313,10 @@ static_assert(sizeof(mbchar) % alignof(size_t) == 0,
 // its characters followed by the shift table.
 bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, const char **result)
 {
+    note_fast_start(haystack);
     const size_t m = mbslen(needle);
     table_frame frame;
-    void *block = obtain_table(frame, m, sizeof(mbchar) + sizeof(size_t), haystack);
+    void *block = obtain_table(frame, m, sizeof(mbchar) + sizeof(size_t));
     if (block == nullptr) {
         return false;
     }
@@ -311,11 +330,13 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
     }
     // mbslen counts what the walk yields; anything else would leave records
     // unset or the needle cut short.
-    check(count == m && !mbuiter_avail(&it), __LINE__, __func__,
-          "count == m && !mbuiter_avail (&it)");
+    invariant_check(count == m && !mbuiter_avail(&it), "lib/mbsstr.cpp", __LINE__, __func__,
+                    "count == m && !mbuiter_avail (&it)");
 
-    build_shift_table(chars, m, table);
-    *result = kmp_scan<mbuiter>(haystack, chars, m, table);
+    size_t comparisons = 0;
+    build_shift_table(chars, m, table, comparisons);
+    *result = kmp_scan<mbuiter>(haystack, chars, m, table, comparisons);
+    note_fast_search(frame, comparisons);
     return true;
 }
 
@@ -361,7 +382,7 @@ const char *simple_search(const char *haystack, const char *needle)
             walk_skip(needle_cursor, comparisons - last);
             last = comparisons;
             if (!walk_avail(needle_cursor)) {
-                note_switch(walk_pos(h));
+                note_switch(walk_pos(h), outer, comparisons);
                 const char *found = nullptr;
                 if (fast_search(h, haystack, needle, &found)) {
                     return found;
@@ -371,15 +392,14 @@ const char *simple_search(const char *haystack, const char *needle)
         }
 
         ++outer;
-        note_position();
         ++comparisons;
-        note_comparison();
         if (elem_equal(walk_elem(h), first_elem)) {
             Walk rest_h = h;
             walk_advance(rest_h);
             Walk rest_n;
             walk_init(rest_n, needle);
-            check(walk_avail(rest_n), __LINE__, __func__, "walk_avail (rest_n)");
+            invariant_check(walk_avail(rest_n), "lib/mbsstr.cpp", __LINE__, __func__,
+                            "walk_avail (rest_n)");
             walk_advance(rest_n);
             for (;; walk_advance(rest_h), walk_advance(rest_n)) {
                 if (!walk_avail(rest_n)) {
@@ -389,7 +409,6 @@ const char *simple_search(const char *haystack, const char *needle)
                     return nullptr;
                 }
                 ++comparisons;
-                note_comparison();
                 if (!elem_equal(walk_elem(rest_h), walk_elem(rest_n))) {
                     break;
                 }
@@ -483,7 +502,6 @@ bool byte_search_agrees(const char *needle)
 
 const char *mbsstr(const char *haystack, const char *needle)
 {
-    note_call();
     if (byte_search_agrees(needle)) {
         note_byte_search();
         return strstr(haystack, needle);

@@ -28,31 +28,30 @@
 
 [[nodiscard]] const char *mbsstr(const char *haystack, const char *needle);
 
-#ifdef OSTREL_MBSSTR_STATS
-// Only in the copy of the search that the tests build: what the latest call
-// did, so that a test can see the switch and the table and count the work.
+// What the unit tests watch and steer. While mbsstr_active_probe points at
+// a record, each call obeys the record's two switches and adds what it did to
+// the record's results, which the test clears before the call it watches; the
+// program leaves the pointer null. The search tests it only at a few points
+// outside its loops.
 enum class mbsstr_table { none, stack, heap, kept };
 
 struct mbsstr_stats {
-    size_t outer_count;         // positions at which the simple search compared
-    size_t comparison_count;    // its element comparisons
     size_t switches;            // times the switch rule tried the fast search
     const char *switch_at;      // the haystack position where it last did
-    size_t switch_outer;        // the outer count then
-    size_t switch_comparisons;  // the comparison count then
+    size_t switch_outer;        // the positions at which the simple search had compared
+    size_t switch_comparisons;  // and its element comparisons, then
     const char *fast_start;     // where the fast search began to scan
     mbsstr_table table;         // where its table came from
     size_t fast_comparisons;    // its element comparisons, table building included
     bool byte_search;           // the C library's byte search answered
 };
 
-extern mbsstr_stats mbsstr_last;
+struct mbsstr_probe {
+    bool deny_table;        // no table can be had, as when memory is exhausted
+    bool deny_byte_search;  // the search never hands over to the C library's byte search
+    mbsstr_stats last;      // what the calls since it was cleared did
+};
 
-// While true, no table can be had, as when memory is exhausted.
-extern bool mbsstr_deny_table;
-
-// While true, the search never hands over to the C library's byte search.
-extern bool mbsstr_deny_byte_search;
-#endif
+extern mbsstr_probe *mbsstr_active_probe;
 
 #endif

@@ -17,6 +17,7 @@
 #ifndef OSTREL_MBUITER_H
 #define OSTREL_MBUITER_H
 
+#include "invariant.h"
 #include "mbchar.h"
 
 struct mbuiter {
@@ -42,7 +43,7 @@ struct mbuiter {
 
 inline void mbuiter_multi_next(mbuiter *iter)
 {
-    static constexpr mbchar_site site{"lib/mbuiter.h", __LINE__, __func__};
+    static constexpr invariant_site site{"lib/mbuiter.h", __LINE__, __func__};
     mbchar_detail::multi_next(iter, site);
 }
 

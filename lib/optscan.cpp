@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <iterator>
-
 #include "i18n.h"
 
 int rpl_optind = 1;
@@ -156,7 +154,7 @@ void balance_runs(char **argv, scanner_state *d)
 void push_run(char **argv, scanner_state *d, int begin, int split)
 {
     // The sizes bound the depth; joining first merely keeps the array safe.
-    if (d->n_runs == static_cast<int>(std::size(d->runs))) {
+    if (d->n_runs == static_cast<int>(sizeof d->runs / sizeof d->runs[0])) {
         join_top_runs(argv, d);
     }
     d->runs[d->n_runs++] = {begin, split};
@@ -472,10 +470,13 @@ int process_short_option(const scan_call &call, scanner_state *d)
     return code;
 }
 
-int scan_step(int argc, char **argv, const char *optstring, const option *longopts,
-              int *longind, bool long_only, scanner_state *d, bool posixly_correct)
+// call.optstring is the option string as given, and call.print_errors is
+// found here, once the ordering character has been read.
+int scan_step(scan_call call, scanner_state *d, bool posixly_correct)
 {
     d->optarg = nullptr;
+    char **const argv = call.argv;
+    const int argc = call.argc;
 
     if (d->n_runs != 0) {
         if (argv != d->runs_argv) {
@@ -487,13 +488,11 @@ int scan_step(int argc, char **argv, const char *optstring, const option *longop
     }
 
     if (d->optind == 0 || d->started == 0) {
-        optstring = initialize(optstring, d, posixly_correct);
-    } else if (optstring[0] == '-' || optstring[0] == '+') {
-        optstring++;
+        call.optstring = initialize(call.optstring, d, posixly_correct);
+    } else if (call.optstring[0] == '-' || call.optstring[0] == '+') {
+        call.optstring++;
     }
-
-    const bool print_errors = d->opterr != 0 && optstring[0] != ':';
-    const scan_call call = {argc, argv, optstring, longopts, longind, long_only, print_errors};
+    call.print_errors = d->opterr != 0 && call.optstring[0] != ':';
 
     // A scan never reaches argc inside a cluster; a caller that set optind to
     // argc in the middle of one has left nothing to scan. Going on with the
@@ -554,13 +553,13 @@ int scan_step(int argc, char **argv, const char *optstring, const option *longop
         }
 
         char *const element = argv[d->optind];
-        if (longopts != nullptr) {
+        if (call.longopts != nullptr) {
             if (element[1] == '-') {
                 d->scan_pos = element + 2;
                 return process_long_option(call, d, long_form::double_dash);
             }
-            if (long_only &&
-                (element[2] != '\0' || strchr(optstring, element[1]) == nullptr)) {
+            if (call.long_only &&
+                (element[2] != '\0' || strchr(call.optstring, element[1]) == nullptr)) {
                 d->scan_pos = element + 1;
                 const int code = process_long_option(call, d, long_form::single_dash);
                 if (code != -1) {
@@ -580,14 +579,22 @@ int scan_step(int argc, char **argv, const char *optstring, const option *longop
 // and the compiler puts the step inline here: inlined into each entry point
 // instead, this would call the step out of line, at a cost of about ten
 // instructions on every option.
-__attribute__((noinline)) int _getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
-                       int *longind, bool long_only, scanner_state *d, bool posixly_correct)
+__attribute__((noinline)) int _getopt_internal_r(int argc, char **argv, const char *optstring,
+                                                 const option *longopts, int *longind,
+                                                 bool long_only, scanner_state *d,
+                                                 bool posixly_correct)
 {
     if (argc < 1) {
         return -1;
     }
-    const int result =
-        scan_step(argc, argv, optstring, longopts, longind, long_only, d, posixly_correct);
+    scan_call call{};
+    call.argc = argc;
+    call.argv = argv;
+    call.optstring = optstring;
+    call.longopts = longopts;
+    call.longind = longind;
+    call.long_only = long_only;
+    const int result = scan_step(call, d, posixly_correct);
     if (d->n_runs != 0) {
         // Whatever ends the scan, the end of options or an option character
         // that is -1 as a signed byte, the caller reads the vector in its

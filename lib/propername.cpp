@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "invariant.h"
 #include "mbchar.h"
 #include "mbsstr.h"
 #include "mbuiter.h"
@@ -28,11 +29,6 @@ struct trimmed_copy {
     trimmed_copy(const trimmed_copy &) = delete;
     trimmed_copy &operator=(const trimmed_copy &) = delete;
 };
-
-[[noreturn]] void walk_broken(unsigned line, const char *function, const char *text)
-{
-    mbchar_invariant_failed(mbchar_site{"lib/propername.cpp", line, function}, text);
-}
 
 [[nodiscard]] bool is_word_byte(char c)
 {
@@ -60,9 +56,8 @@ struct trimmed_copy {
     bool word_before = word_before_s;
     mbuiter it;
     for (mbuiter_init(&it, s); it.cur.ptr < occ; mbuiter_advance(&it)) {
-        if (!mbuiter_avail(&it)) {
-            walk_broken(__LINE__, __func__, "mbuiter_avail (&it)");
-        }
+        invariant_check(mbuiter_avail(&it), "lib/propername.cpp", __LINE__, __func__,
+                        "mbuiter_avail (&it)");
         word_before = mbchar_isalnum(it.cur);
     }
     if (word_before) {
@@ -72,9 +67,8 @@ struct trimmed_copy {
     mbuiter in_sub;
     mbuiter_init(&in_string, occ);
     for (mbuiter_init(&in_sub, tsub); mbuiter_avail(&in_sub); mbuiter_advance(&in_sub)) {
-        if (!mbuiter_avail(&in_string)) {
-            walk_broken(__LINE__, __func__, "mbuiter_avail (&in_string)");
-        }
+        invariant_check(mbuiter_avail(&in_string), "lib/propername.cpp", __LINE__, __func__,
+                        "mbuiter_avail (&in_string)");
         mbuiter_advance(&in_string);
     }
     return !mbuiter_avail(&in_string) || !mbchar_isalnum(in_string.cur);
@@ -86,9 +80,8 @@ struct trimmed_copy {
 {
     mbuiter it;
     mbuiter_init(&it, occ);
-    if (!mbuiter_avail(&it)) {
-        walk_broken(__LINE__, __func__, "mbuiter_avail (&it)");
-    }
+    invariant_check(mbuiter_avail(&it), "lib/propername.cpp", __LINE__, __func__,
+                    "mbuiter_avail (&it)");
     return it.cur;
 }
 

@@ -168,6 +168,12 @@ def test_every_run(plain_setup, argv, locale, language, posix, stdout):
         return
     if want[0] == "text":
         text = want[1]
+        if setup.other_libc:
+            # Another C library has its own idea of which bytes are
+            # characters in which locale: the greeting is printed whole or
+            # refused with a diagnostic, nothing between.
+            assert (out, status) in ((text + b"\n", 0), (b"", 1))
+            return
         try:
             text.decode(LOCALES[locale])
         except UnicodeDecodeError:

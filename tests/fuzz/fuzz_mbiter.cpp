@@ -15,6 +15,7 @@
 #include "fuzz_support.h"
 #include "mbchar.h"
 #include "mbiter.h"
+#include "mbslen.h"
 #include "mbuiter.h"
 #include "trim.h"
 

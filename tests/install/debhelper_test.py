@@ -25,7 +25,9 @@ HELPER_ARGS = [
     "-DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON", "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF",
     "-DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON", "-DFETCHCONTENT_FULLY_DISCONNECTED=ON",
     "-DCMAKE_INSTALL_RUNSTATEDIR=/run", "-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON",
-    "-DCMAKE_INSTALL_LIBDIR=lib/x86_64-linux-gnu",
+    "-DCMAKE_INSTALL_LIBDIR=lib/" + subprocess.run(
+        ["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True, text=True,
+        check=True).stdout.strip(),
 ]
 DIRS = {
     "BINDIR": "games",

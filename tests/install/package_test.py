@@ -195,7 +195,7 @@ def main():
             failures.append("hardening-check finds a hardening feature missing")
 
         # The -dbgsym package: the debugging information under the program's
-        # build ID, which the stripped program names in its debug link.
+        # build ID, where a debugger finds it for the stripped program.
         dbg = pathlib.Path(scratch) / "dbgsym"
         subprocess.run(["dpkg-deb", "--extract", dbgsym, dbg], check=True)
         notes = subprocess.run(["readelf", "-n", program], capture_output=True, text=True,
@@ -211,11 +211,12 @@ def main():
                                       text=True, check=True).stdout
             if ".debug_info" not in sections:
                 failures.append(f"{debug} has no debugging information")
-            # The link's checksum follows the name, in any bytes.
-            link = subprocess.run(["readelf", "-p", ".gnu_debuglink", program],
-                                  capture_output=True).stdout.decode("ascii", "replace")
-            if debug.rsplit("/", 1)[1] not in link:
-                failures.append(f"usr/bin/ostrel has no debug link to {debug}")
+            # Debuggers find the file by the build ID the two share.
+            notes = subprocess.run(["readelf", "-n", dbg / debug], capture_output=True,
+                                   text=True, check=True,
+                                   env=dict(os.environ, LC_ALL="C")).stdout
+            if f"Build ID: {build_id}" not in notes:
+                failures.append(f"{debug} does not carry the program's build ID {build_id}")
             # The debugging information is compressed: look at it plain.
             plain = pathlib.Path(scratch) / "plain.debug"
             subprocess.run(["objcopy", "--decompress-debug-sections", dbg / debug, plain],

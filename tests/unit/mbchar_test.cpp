@@ -7,7 +7,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,50 +14,13 @@
 
 #include "mbiter.h"
 #include "mbuiter.h"
+#include "test_support.h"
 
 using namespace std::literals;
 
 namespace {
 
-// ctest sets LOCPATH to the build-tree locales; a binary started by hand
-// finds them through the compiled-in path.
-bool use_locale(const char *name)
-{
-    setenv("LOCPATH", OSTREL_TEST_LOCPATH, 0);
-    return setlocale(LC_ALL, name) != nullptr;
-}
-
-const char *use_utf8_locale()
-{
-    for (const char *name : {"de_DE.UTF-8", "C.UTF-8"}) {
-        if (use_locale(name)) {
-            return name;
-        }
-    }
-    return nullptr;
-}
-
-class Mbchar : public ::testing::Test {
-protected:
-    void TearDown() override { setlocale(LC_ALL, "C"); }
-};
-
-#define USE_LOCALE(name)                                                 \
-    do {                                                                 \
-        if (!use_locale(name)) {                                         \
-            GTEST_SKIP() << "locale " << (name) << " is not available";  \
-        }                                                                \
-    } while (0)
-
-// For the locales the build makes: their absence is a failure.
-#define NEED_LOCALE(name) ASSERT_TRUE(use_locale(name)) << "test locale " << (name) << " is missing"
-
-#define USE_UTF8_LOCALE()                                                \
-    do {                                                                 \
-        if (use_utf8_locale() == nullptr) {                              \
-            GTEST_SKIP() << "no UTF-8 locale is available";              \
-        }                                                                \
-    } while (0)
+class Mbchar : public LocaleTest {};
 
 // "U+00E9/2" for a valid character of 2 bytes (the /N only when N > 1),
 // "U+00CA+/2" for a composite one, whose first code point is U+00CA,
@@ -128,8 +90,6 @@ std::string describe(const mbchar &c)
     return walk_result(got, expected, s.data() + s.size(), it.cur.ptr);
 }
 
-::testing::AssertionResult mbslen_is(const char *s, size_t expected);
-
 // ---- The basic-character table ------------------------------------------------
 
 TEST(MbcharBasic, ExactlyTheNinetyFiveBasicBytes)
@@ -153,7 +113,7 @@ TEST(MbcharBasic, ExactlyTheNinetyFiveBasicBytes)
 
 TEST_F(Mbchar, Utf8NulTerminatedWalk)
 {
-    USE_UTF8_LOCALE();
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     EXPECT_TRUE(mbuiter_walks("", ""));                                  // nothing before the NUL
     EXPECT_TRUE(mbuiter_walks("a\xFF" "b", "U+0061 <FF> U+0062"));       // 0xFF begins nothing
     EXPECT_TRUE(mbuiter_walks("\xC3\xA9", "U+00E9/2"));                   // two-byte character
@@ -171,7 +131,7 @@ TEST_F(Mbchar, Utf8NulTerminatedWalk)
 
 TEST_F(Mbchar, Utf8LengthBoundedWalk)
 {
-    USE_UTF8_LOCALE();
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     EXPECT_TRUE(mbiter_walks(""sv, ""));                                 // reads nothing
     EXPECT_TRUE(mbiter_walks("\xE2\x82"sv, "<E2 82>"));                  // incomplete: rest of range
     EXPECT_TRUE(mbiter_walks("a\xC3"sv, "U+0061 <C3>"));                 // lead byte at the end
@@ -186,45 +146,42 @@ TEST_F(Mbchar, Utf8LengthBoundedWalk)
 
 TEST_F(Mbchar, CharactersOfSeveralCodePoints)
 {
-    NEED_LOCALE("zh_HK.BIG5-HKSCS");
+    ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
     // 88 62 is U+00CA U+0304: one character, and the walk goes on after it.
     EXPECT_TRUE(mbuiter_walks("\x88\x62" "a", "U+00CA+/2 U+0061"));
     EXPECT_TRUE(mbuiter_walks("\x88\x62", "U+00CA+/2"));                // then the NUL
     EXPECT_TRUE(mbuiter_walks("\x88\x62\x88\x64\x88\x66", "U+00CA+/2 U+00CA+/2 U+00CA/2"));
     EXPECT_TRUE(mbiter_walks("\x88\x62\0\x88\x62"sv, "U+00CA+/2 U+0000 U+00CA+/2"));
     EXPECT_TRUE(mbiter_walks("a\x88\x62"sv, "U+0061 U+00CA+/2"));      // at the end of the range
-    EXPECT_TRUE(mbslen_is("\x88\x62" "a\x88\x62", 3));
     // The C library hands U+309A out again at every call after A4 F7 (U+304B
     // U+309A); the walk must not wait for it to stop.
-    NEED_LOCALE("ja_JP.EUC-JISX0213");
+    ASSERT_TRUE(use_locale("ja_JP.EUC-JISX0213"));
     EXPECT_TRUE(mbuiter_walks("\xA4\xF7" "a", "U+304B+/2 U+0061"));
     EXPECT_TRUE(mbuiter_walks("\xA4\xF7", "U+304B+/2"));
     EXPECT_TRUE(mbuiter_walks("\xA4\xF7\xA4\xAB", "U+304B+/2 U+304B/2"));  // plain ka after it
     EXPECT_TRUE(mbiter_walks("\xA4\xF7\xA4\xF7"sv, "U+304B+/2 U+304B+/2"));
     EXPECT_TRUE(mbiter_walks("\xA4\xF7"sv, "U+304B+/2"));
-    EXPECT_TRUE(mbslen_is("\xA4\xF7\xA4\xF7", 2));
 }
 
 TEST_F(Mbchar, SecondBytesThatLookLikeAscii)
 {
-    NEED_LOCALE("zh_TW.BIG5");
+    ASSERT_TRUE(use_locale("zh_TW.BIG5"));
     EXPECT_TRUE(mbuiter_walks("\xA4\x40\xA4\x61" "a", "U+4E00/2 U+5140/2 U+0061")); // A4 '@', A4 'a'
     EXPECT_TRUE(mbuiter_walks("\xA4\x40\xA4", "U+4E00/2 <A4>"));      // lead byte before the NUL
-    NEED_LOCALE("zh_CN.GBK");
+    ASSERT_TRUE(use_locale("zh_CN.GBK"));
     EXPECT_TRUE(mbuiter_walks("\x81\x40\x81\x61", "U+4E02/2 U+4E64/2"));
-    NEED_LOCALE("ja_JP.EUC-JP");
+    ASSERT_TRUE(use_locale("ja_JP.EUC-JP"));
     EXPECT_TRUE(mbuiter_walks("\x8F\xB0\xA1\xA4\xAB", "U+4E02/3 U+304B/2")); // three bytes
     EXPECT_TRUE(mbiter_walks("\x8F\xB0"sv, "<8F B0>"));               // cut by the range
 }
 
 TEST_F(Mbchar, Gb18030SequenceCutShortByTheNul)
 {
-    NEED_LOCALE("zh_CN.GB18030");
+    ASSERT_TRUE(use_locale("zh_CN.GB18030"));
     // 90 30 begins a four-byte character; before the NUL the C library calls
     // it incomplete, not invalid. It is rejected one byte at a time.
     EXPECT_TRUE(mbuiter_walks("\x90\x30", "<90> U+0030"));
     EXPECT_TRUE(mbuiter_walks("a\x81\x30\x81", "U+0061 <81> U+0030 <81>"));
-    EXPECT_TRUE(mbslen_is("\x90\x30", 2));
     EXPECT_TRUE(mbuiter_walks("\x81\x30\x81\x30\x95\x32\x82\x36", "U+0080/4 U+20000/4"));
     EXPECT_TRUE(mbiter_walks("\x90\x30"sv, "<90 30>"));               // cut by the range
     EXPECT_TRUE(mbiter_walks("\xA1\xA1x\xA1\xA1"sv, "U+3000/2 U+0078 U+3000/2"));
@@ -234,7 +191,7 @@ TEST_F(Mbchar, Gb18030SequenceCutShortByTheNul)
 
 TEST_F(Mbchar, CLocaleTakesEveryByteAsItself)
 {
-    USE_LOCALE("C");
+    ASSERT_TRUE(use_locale("C"));
     EXPECT_TRUE(mbuiter_walks("\xE9", "U+00E9"));                        // rejected by the platform
     EXPECT_TRUE(mbuiter_walks("a\xFF\x80\n", "U+0061 U+00FF U+0080 U+000A"));
     EXPECT_TRUE(mbiter_walks("\xC3\xA9\0"sv, "U+00C3 U+00A9 U+0000"));  // no multibyte characters
@@ -242,45 +199,9 @@ TEST_F(Mbchar, CLocaleTakesEveryByteAsItself)
 
 TEST_F(Mbchar, Latin1LocaleDecodesEveryByte)
 {
-    USE_LOCALE("de_DE.ISO-8859-1");
+    ASSERT_TRUE(use_locale("de_DE.ISO-8859-1"));
     EXPECT_TRUE(mbuiter_walks("\xE9t\xE9", "U+00E9 U+0074 U+00E9"));     // é is one byte
     EXPECT_TRUE(mbiter_walks("\xC3\xA9\xFF"sv, "U+00C3 U+00A9 U+00FF")); // UTF-8 bytes are letters
-}
-
-// ---- mbslen -------------------------------------------------------------------
-
-::testing::AssertionResult mbslen_is(const char *s, size_t expected)
-{
-    // An exact-size heap block, so that a read past the NUL is a read past
-    // the block (reported by the sanitizers and valgrind).
-    const size_t size = strlen(s) + 1;
-    std::unique_ptr<char, decltype(&free)> copy(static_cast<char *>(malloc(size)), &free);
-    memcpy(copy.get(), s, size);
-    const size_t got = mbslen(copy.get());
-    if (got != expected) {
-        return ::testing::AssertionFailure() << "expected " << expected << ", got " << got;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-TEST_F(Mbchar, MbslenCountsCharacters)
-{
-    USE_UTF8_LOCALE();
-    EXPECT_TRUE(mbslen_is("", 0));                     // empty string
-    EXPECT_TRUE(mbslen_is("a\xFF" "b", 3));            // the invalid byte counts as one
-    EXPECT_TRUE(mbslen_is("\xC3\xA9t\xC3\xA9", 3));    // two-byte characters
-    EXPECT_TRUE(mbslen_is("\xE2\x82", 2));             // cut character: one per byte
-    EXPECT_TRUE(mbslen_is("abc", 3));                  // NUL at an unaligned offset
-    EXPECT_TRUE(mbslen_is("abcd", 4));                 // NUL at an aligned offset, block end
-    EXPECT_TRUE(mbslen_is("abcdefg\xC3\xA9", 8));      // non-basic character near the end
-}
-
-TEST_F(Mbchar, MbslenIsStrlenInSingleByteLocales)
-{
-    USE_LOCALE("C");
-    EXPECT_TRUE(mbslen_is("\xC3\xA9\xFF", 3));         // every byte a character
-    USE_LOCALE("de_DE.ISO-8859-1");
-    EXPECT_TRUE(mbslen_is("\xE9t\xE9", 3));
 }
 
 // ---- Values ---------------------------------------------------------------------
@@ -309,7 +230,7 @@ TEST(MbcharValues, Equality)
 
 TEST_F(Mbchar, Classification)
 {
-    USE_UTF8_LOCALE();
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     EXPECT_TRUE(mbchar_isspace(valid(" ", 1, L' ')));                 // space
     EXPECT_TRUE(mbchar_isspace(valid("\n", 1, L'\n')));               // line feed
     EXPECT_TRUE(mbchar_isspace(valid("\xE3\x80\x80", 3, 0x3000)));    // ideographic space
@@ -327,10 +248,7 @@ TEST_F(Mbchar, SpaceAgreesWithIswspaceOnAscii)
 {
     for (const char *name : {"C", "C.UTF-8", "de_DE.UTF-8", "de_DE.ISO-8859-1", "en_US.UTF-8",
                              "ru_RU.UTF-8", "ja_JP.UTF-8"}) {
-        if (!use_locale(name)) {
-            ADD_FAILURE() << "locale " << name << " is missing";
-            continue;
-        }
+        ASSERT_TRUE(use_locale(name));
         for (wchar_t wc = 1; wc < 0x80; ++wc) {
             const char byte = static_cast<char>(wc);
             const mbchar c = {&byte, 1, true, false, wc};
@@ -376,11 +294,11 @@ TEST_F(Mbchar, ConversionInTheCLocale)
 
 TEST_F(Mbchar, ConversionInOtherLocales)
 {
-    USE_UTF8_LOCALE();
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     EXPECT_TRUE(converts("\xC3\xA9", 2, 2, 0xE9));          // é
     EXPECT_TRUE(converts("\xE9", 1, incomplete, 0));        // é's lead byte alone
     EXPECT_TRUE(converts("\xFF", 1, invalid_seq, 0));       // never valid in UTF-8
-    USE_LOCALE("de_DE.ISO-8859-1");
+    ASSERT_TRUE(use_locale("de_DE.ISO-8859-1"));
     EXPECT_TRUE(converts("\xE9", 1, 1, 0xE9));              // the platform's own result
 }
 
@@ -399,9 +317,7 @@ TEST_F(Mbchar, HardLocale)
         {"de_DE.ISO-8859-1", true},
     };
     for (const auto &c : cases) {
-        if (!use_locale(c.name)) {
-            continue;
-        }
+        ASSERT_TRUE(use_locale(c.name));
         EXPECT_EQ(hard_locale(LC_CTYPE), c.hard) << c.name;
     }
     EXPECT_FALSE(hard_locale(-1)) << "a category that cannot be queried counts as C";
@@ -419,15 +335,15 @@ using locale_query = int (*)(int, char *, size_t);
     const std::string_view got(buf, sizeof buf);
     if (r != expected || got != expected_buf) {
         return ::testing::AssertionFailure()
-               << "expected " << expected << " and \"" << testing::PrintToString(expected_buf)
-               << "\", got " << r << " and " << testing::PrintToString(got);
+               << "expected " << expected << " and " << shown(expected_buf) << ", got " << r
+               << " and " << shown(got);
     }
     return ::testing::AssertionSuccess();
 }
 
 TEST_F(Mbchar, LocaleNameQueries)
 {
-    USE_LOCALE("de_DE.UTF-8");
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     ASSERT_NE(setlocale(LC_NUMERIC, "C"), nullptr);
     for (locale_query query : {&setlocale_null_r, &setlocale_null_unlocked}) {
         EXPECT_TRUE(query_gives(query, LC_NUMERIC, 8, 0, "C\0ZZZZZZ"sv));      // fits
@@ -446,7 +362,8 @@ TEST(MbcharStrings, Strnlen1)
 {
     EXPECT_EQ(strnlen1("", 4), 1u);        // the NUL alone
     EXPECT_EQ(strnlen1("ab", 4), 3u);      // NUL within the limit
-    EXPECT_EQ(strnlen1("abc", 4), 4u);     // NUL at the limit
+    EXPECT_EQ(strnlen1("abc", 4), 4u);     // NUL the last byte within the limit
+    EXPECT_EQ(strnlen1("abcd", 4), 4u);    // NUL right at the limit: not counted
     EXPECT_EQ(strnlen1("abcdef", 4), 4u);  // cut at the limit
     EXPECT_EQ(strnlen1("abc", 0), 0u);     // reads nothing
 }
@@ -491,24 +408,29 @@ TEST(MbcharStrings, MemchrStaysInsideTheRange)
 {
     FencedPage page;
     ASSERT_TRUE(page.ok());
-    // Ending at the fence, the lengths 0 to 20 put the start at every
-    // alignment several times. The filler bytes differ from the target in
-    // one bit (low or high), where the word test could misfire.
+    // The range ends at the fence, or 1 to 3 bytes before it, which then
+    // hold the target: nothing after the range may be read or matched. With
+    // the lengths 0 to 20 the start takes every alignment several times, and
+    // an empty range starts unaligned on a target. The filler bytes differ
+    // from the target in one bit (low or high), where the word test could
+    // misfire.
     for (const int c : {int{'a'}, 0, 0x80, 0xFF, 0x100 + 'a'}) {
         const auto target = static_cast<char>(static_cast<unsigned char>(c));
         for (const char filler : {static_cast<char>(target ^ 1), static_cast<char>(target ^ 0x80)}) {
-            for (size_t n = 0; n <= 20; ++n) {
-                for (size_t at = 0; at <= n; ++at) {  // at == n: no match
-                    std::string bytes(n, filler);
-                    if (at < n) {
-                        bytes[at] = target;
-                        bytes.back() = target;  // a later match must not win
+            for (size_t tail = 0; tail < 4; ++tail) {
+                for (size_t n = 0; n <= 20; ++n) {
+                    for (size_t at = 0; at <= n; ++at) {  // at == n: no match
+                        std::string bytes(n, filler);
+                        if (at < n) {
+                            bytes[at] = target;
+                            bytes.back() = target;  // a later match must not win
+                        }
+                        const char *s = page.place(bytes + std::string(tail, target));
+                        const void *expected = at < n ? s + at : nullptr;
+                        EXPECT_EQ(rpl_memchr(s, c, n), expected)
+                            << "c=" << c << " n=" << n << " at=" << at << " tail=" << tail
+                            << " alignment=" << reinterpret_cast<uintptr_t>(s) % 4;
                     }
-                    const char *s = page.place(bytes);
-                    const void *expected = at < n ? s + at : nullptr;
-                    EXPECT_EQ(rpl_memchr(s, c, n), expected)
-                        << "c=" << c << " n=" << n << " at=" << at
-                        << " alignment=" << reinterpret_cast<uintptr_t>(s) % 4;
                 }
             }
         }
@@ -517,7 +439,7 @@ TEST(MbcharStrings, MemchrStaysInsideTheRange)
 
 TEST_F(Mbchar, LengthBoundedWalkStaysInsideTheRange)
 {
-    USE_UTF8_LOCALE();
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     FencedPage page;
     ASSERT_TRUE(page.ok());
     // A character cut by the end of the range, right before the fence.
@@ -540,7 +462,7 @@ mbstate_t midway_state()
 
 TEST_F(Mbchar, BrokenInvariantAbortsInEveryBuild)
 {
-    USE_UTF8_LOCALE();
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {

@@ -16,26 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
-std::string shown(const std::string &s)
-{
-    if (s.size() > 40) {
-        return shown(s.substr(0, 20)) + "...(" + std::to_string(s.size()) + " bytes)";
-    }
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b >= 0x7f) {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+// What each call of the search did, watched through the module's probe.
+mbsstr_probe probe;
 
 long offset_of(const char *found, const std::string &haystack)
 {
@@ -46,6 +32,7 @@ long offset_of(const char *found, const std::string &haystack)
 ::testing::AssertionResult finds(const std::string &haystack, const std::string &needle,
                                  long expected)
 {
+    probe.last = mbsstr_stats{};
     const long actual = offset_of(mbsstr(haystack.c_str(), needle.c_str()), haystack);
     if (actual == expected) {
         return ::testing::AssertionSuccess();
@@ -65,40 +52,20 @@ std::string repeat(const std::string &piece, size_t n)
     return out;
 }
 
-// Runs a test under LC_ALL locales (the build's test locales through LOCPATH,
-// or the system's) and puts the one from before the test back afterwards.
-class LocaleTest : public ::testing::Test {
+// The search is watched through a fresh probe for the whole test.
+class Mbsstr : public LocaleTest {
 protected:
-    bool use_locale(const char *name)
+    Mbsstr()
     {
-        setenv("LOCPATH", OSTREL_TEST_LOCPATH, 0);
-        if (saved_.empty()) {
-            saved_ = setlocale(LC_ALL, nullptr);
-        }
-        return setlocale(LC_ALL, name) != nullptr;
+        probe = mbsstr_probe{};
+        mbsstr_active_probe = &probe;
     }
-
-    void TearDown() override
-    {
-        mbsstr_deny_table = false;
-        mbsstr_deny_byte_search = false;
-        if (!saved_.empty()) {
-            setlocale(LC_ALL, saved_.c_str());
-        }
-    }
-
-private:
-    std::string saved_;
+    ~Mbsstr() override { mbsstr_active_probe = nullptr; }
 };
 
-class MbsstrPath : public LocaleTest, public ::testing::WithParamInterface<const char *> {
+class MbsstrPath : public Mbsstr, public ::testing::WithParamInterface<const char *> {
 protected:
-    void SetUp() override
-    {
-        if (!use_locale(GetParam())) {
-            GTEST_SKIP() << "locale " << GetParam() << " is missing";
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(use_locale(GetParam())); }
 
     static bool multibyte() { return MB_CUR_MAX > 1; }
 };
@@ -134,7 +101,7 @@ TEST_P(MbsstrPath, Occurrences)
     // By the C library's byte search, and by the search of this module.
     for (const bool deny : {false, true}) {
         SCOPED_TRACE(deny ? "byte search denied" : "byte search allowed");
-        mbsstr_deny_byte_search = deny;
+        probe.deny_byte_search = deny;
         occurrences();
     }
 }
@@ -152,7 +119,7 @@ struct switch_case {
     if (auto r = finds(c.haystack, c.needle, c.offset); !r) {
         return r;
     }
-    const mbsstr_stats &s = mbsstr_last;
+    const mbsstr_stats &s = probe.last;
     const size_t want_switches = c.switch_outer == 0 ? 0 : 1;
     if (s.switches != want_switches) {
         return ::testing::AssertionFailure() << shown(c.needle) << ": expected " << want_switches
@@ -186,6 +153,9 @@ const std::vector<switch_case> &switch_cases()
         {a20b, "aaaaab", 15, 10, 60},
         // Exactly 5 comparisons a position is enough.
         {repeat("a", 30) + "b", "aaaab", 26, 10, 50},
+        // ... and one fewer is not: at the 11th position 9 positions of 5
+        // comparisons and one of 4 (aaac) make 49.
+        {repeat("a", 12) + "caaaab", "aaaab", 13, 0, 0},
         // 4 comparisons a position never are enough.
         {repeat("a", 1000) + "b", "aaab", 997, 0, 0},
         // A one-byte needle never switches.
@@ -206,10 +176,10 @@ const std::vector<switch_case> &switch_cases()
 
 TEST_P(MbsstrPath, SwitchRule)
 {
-    mbsstr_deny_byte_search = true;
+    probe.deny_byte_search = true;
     for (const switch_case &c : switch_cases()) {
         EXPECT_TRUE(switches_as(c, multibyte()));
-        EXPECT_EQ(mbsstr_last.table,
+        EXPECT_EQ(probe.last.table,
                   c.switch_outer == 0 ? mbsstr_table::none : mbsstr_table::stack)
             << shown(c.needle);
     }
@@ -219,11 +189,11 @@ TEST_P(MbsstrPath, SwitchRule)
 // rule is not applied again in that call.
 TEST_P(MbsstrPath, SwitchWithoutTable)
 {
-    mbsstr_deny_table = true;
-    mbsstr_deny_byte_search = true;
+    probe.deny_table = true;
+    probe.deny_byte_search = true;
     for (const switch_case &c : switch_cases()) {
         EXPECT_TRUE(switches_as(c, multibyte()));
-        EXPECT_EQ(mbsstr_last.table, mbsstr_table::none);
+        EXPECT_EQ(probe.last.table, mbsstr_table::none);
     }
 }
 
@@ -243,22 +213,22 @@ struct table_case {
     if (auto r = finds(haystack, needle, want); !r) {
         return r;
     }
-    if (mbsstr_last.switches != 1 || mbsstr_last.table != c.table) {
+    if (probe.last.switches != 1 || probe.last.table != c.table) {
         return ::testing::AssertionFailure()
                << "needle of " << c.m << ": expected table " << static_cast<int>(c.table)
-               << " after one switch, got " << static_cast<int>(mbsstr_last.table) << " after "
-               << mbsstr_last.switches;
+               << " after one switch, got " << static_cast<int>(probe.last.table) << " after "
+               << probe.last.switches;
     }
-    mbsstr_deny_table = true;
+    probe.deny_table = true;
     auto r = finds(haystack, needle, want);
-    mbsstr_deny_table = false;
+    probe.deny_table = false;
     return r;
 }
 
-TEST_F(LocaleTest, UnibyteTableStackOrHeap)
+TEST_F(Mbsstr, UnibyteTableStackOrHeap)
 {
     ASSERT_TRUE(use_locale("C"));
-    mbsstr_deny_byte_search = true;
+    probe.deny_byte_search = true;
     const size_t fits = malloca_stack_max / sizeof(size_t);
     EXPECT_TRUE(table_from("a", {5, mbsstr_table::stack}));          // the shortest that switches
     EXPECT_TRUE(table_from("a", {fits, mbsstr_table::stack}));       // 502 entries: 4016 bytes
@@ -266,12 +236,10 @@ TEST_F(LocaleTest, UnibyteTableStackOrHeap)
     EXPECT_TRUE(table_from("a", {4 * fits, mbsstr_table::heap}));
 }
 
-TEST_F(LocaleTest, MultibyteTableStackOrHeap)
+TEST_F(Mbsstr, MultibyteTableStackOrHeap)
 {
-    if (!use_locale("de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
-    }
-    mbsstr_deny_byte_search = true;
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
+    probe.deny_byte_search = true;
     // One record and one entry per character; é is 2 bytes, so a table sized
     // by bytes would go to the heap too early.
     const size_t fits = malloca_stack_max / (sizeof(mbchar) + sizeof(size_t));
@@ -288,25 +256,21 @@ TEST_F(LocaleTest, MultibyteTableStackOrHeap)
     EXPECT_TRUE(table_from("a", {kept, mbsstr_table::kept}));
 }
 
-TEST_F(LocaleTest, MultibyteSwitchCountsCharacters)
+TEST_F(Mbsstr, MultibyteSwitchCountsCharacters)
 {
-    if (!use_locale("de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
-    }
-    mbsstr_deny_byte_search = true;
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
+    probe.deny_byte_search = true;
     const std::string e = "\xC3\xA9";
     EXPECT_TRUE(finds(repeat(e, 20) + "b", repeat(e, 5) + "b", 30));
-    EXPECT_EQ(mbsstr_last.switches, 1u);
-    EXPECT_EQ(mbsstr_last.switch_outer, 10u);
-    EXPECT_EQ(mbsstr_last.switch_comparisons, 60u);
-    EXPECT_EQ(mbsstr_last.switch_at - mbsstr_last.fast_start, 20);  // 10 characters in
+    EXPECT_EQ(probe.last.switches, 1u);
+    EXPECT_EQ(probe.last.switch_outer, 10u);
+    EXPECT_EQ(probe.last.switch_comparisons, 60u);
+    EXPECT_EQ(probe.last.switch_at - probe.last.fast_start, 20);  // 10 characters in
 }
 
-TEST_F(LocaleTest, CharacterBoundariesInUtf8)
+TEST_F(Mbsstr, CharacterBoundariesInUtf8)
 {
-    if (!use_locale("de_DE.UTF-8")) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is missing";
-    }
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     EXPECT_TRUE(finds("\xC3\xA9", "\xA9", -1));          // A9 is the tail of é, no character
     EXPECT_TRUE(finds("\xC3\xA9", "\xC3", -1));          // lone C3 is invalid, é is valid
     EXPECT_TRUE(finds("x\xC3\xA9y", "\xC3\xA9y", 1));    // whole characters match
@@ -320,7 +284,7 @@ TEST_F(LocaleTest, CharacterBoundariesInUtf8)
     EXPECT_TRUE(finds("\xE2\x82" "a", "\x82" "a", 1));     // each invalid byte is a character
 }
 
-TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
+TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
 {
     // A second byte that equals an ASCII needle is no occurrence of it.
     ASSERT_TRUE(use_locale("zh_TW.BIG5"));
@@ -350,7 +314,7 @@ TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
     // Long enough for the search to switch to its table.
     const std::string ka = repeat("\xA4\xF7", 40) + "\xA4\xAB";
     EXPECT_TRUE(finds(ka, repeat("\xA4\xF7", 6) + "\xA4\xAB", 68));
-    EXPECT_EQ(mbsstr_last.switches, 1u);
+    EXPECT_EQ(probe.last.switches, 1u);
 }
 
 // The C library's byte search answers exactly where its answer is provably
@@ -361,7 +325,7 @@ TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
     if (auto r = finds(haystack, needle, 1); !r) {
         return r;
     }
-    if (mbsstr_last.byte_search != expected) {
+    if (probe.last.byte_search != expected) {
         return ::testing::AssertionFailure()
                << shown(needle) << " in " << setlocale(LC_CTYPE, nullptr) << ": expected "
                << (expected ? "the byte search" : "the search by characters");
@@ -369,16 +333,16 @@ TEST_F(LocaleTest, CharacterBoundariesInDoubleByteEncodings)
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(LocaleTest, ByteSearchWhereItAgrees)
+TEST_F(Mbsstr, ByteSearchWhereItAgrees)
 {
     for (const char *name : {"C", "de_DE.ISO-8859-1"}) {
-        ASSERT_TRUE(use_locale(name)) << name;
+        ASSERT_TRUE(use_locale(name));
         EXPECT_TRUE(byte_search_for("abc", true));
         EXPECT_TRUE(byte_search_for("\xC3\xA9", true));
         EXPECT_TRUE(byte_search_for("\xFF\x80", true));  // bytes, whatever they are
     }
     for (const char *name : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
-        ASSERT_TRUE(use_locale(name)) << name;
+        ASSERT_TRUE(use_locale(name));
         EXPECT_TRUE(byte_search_for("abc", true));
         EXPECT_TRUE(byte_search_for("\xC3\xA9t\xC3\xA9", true));       // two-byte
         EXPECT_TRUE(byte_search_for("\xE3\x81\x82\xE2\x82\xAC", true));  // three-byte
@@ -396,12 +360,12 @@ TEST_F(LocaleTest, ByteSearchWhereItAgrees)
 
 // A valid needle whose bytes occur inside an invalid sequence, or straddle
 // a character's end: found only where a character begins.
-TEST_F(LocaleTest, ByteSearchOnCharacterBoundaries)
+TEST_F(Mbsstr, ByteSearchOnCharacterBoundaries)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     for (const bool deny : {false, true}) {
         SCOPED_TRACE(deny ? "byte search denied" : "byte search allowed");
-        mbsstr_deny_byte_search = deny;
+        probe.deny_byte_search = deny;
         EXPECT_TRUE(finds("\xE2\x82\xAC", "\xC2\xAC", -1));        // no tail of €
         EXPECT_TRUE(finds("\xE2\xC3\xA9", "\xC3\xA9", 1));          // after a cut lead
         EXPECT_TRUE(finds("\xF0\x9F\xC3\xA9", "\xC3\xA9", 2));
@@ -410,12 +374,10 @@ TEST_F(LocaleTest, ByteSearchOnCharacterBoundaries)
     }
 }
 
-TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
+TEST_F(Mbsstr, BytesWhenCharactersAreBytes)
 {
     for (const char *name : {"C", "de_DE.ISO-8859-1"}) {
-        if (!use_locale(name)) {
-            continue;
-        }
+        ASSERT_TRUE(use_locale(name));
         EXPECT_TRUE(finds("\xC3\xA9", "\xA9", 1)) << name;  // any byte position
         EXPECT_TRUE(finds("\xC3\xA9", "\xC3", 0)) << name;
         EXPECT_TRUE(finds("\xE9t\xE9", "t\xE9", 1)) << name;
@@ -437,26 +399,27 @@ TEST_F(LocaleTest, BytesWhenCharactersAreBytes)
     if (auto r = finds(haystack, needle, static_cast<long>(element.size() * (n - m + 1))); !r) {
         return r;
     }
-    const size_t work = mbsstr_last.comparison_count + mbsstr_last.fast_comparisons;
-    if (mbsstr_last.switches != 1 || mbsstr_last.table != mbsstr_table::heap
+    // The call ends with the fast search: the simple search's comparisons up
+    // to the switch and the fast search's are all its work.
+    const size_t work = probe.last.switch_comparisons + probe.last.fast_comparisons;
+    if (probe.last.switches != 1 || probe.last.table != mbsstr_table::heap
         || work > 3 * (n + m)) {
         return ::testing::AssertionFailure()
                << "expected one switch to a heap table and at most " << 3 * (n + m)
-               << " comparisons, got " << mbsstr_last.switches << " switches, table "
-               << static_cast<int>(mbsstr_last.table) << ", " << work << " comparisons";
+               << " comparisons, got " << probe.last.switches << " switches, table "
+               << static_cast<int>(probe.last.table) << ", " << work << " comparisons";
     }
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(LocaleTest, LinearOnAdversarialInput)
+TEST_F(Mbsstr, LinearOnAdversarialInput)
 {
     ASSERT_TRUE(use_locale("C"));
-    mbsstr_deny_byte_search = true;
+    probe.deny_byte_search = true;
     EXPECT_TRUE(linear_on("a"));
-    if (use_locale("de_DE.UTF-8")) {
-        EXPECT_TRUE(linear_on("a"));
-        EXPECT_TRUE(linear_on("\xC3\xA9"));
-    }
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
+    EXPECT_TRUE(linear_on("a"));
+    EXPECT_TRUE(linear_on("\xC3\xA9"));
 }
 
 // ---- Against a plain reference search on generated input ---------------------
@@ -504,7 +467,7 @@ long reference_search(const std::string &haystack, const std::string &needle)
     return -1;
 }
 
-class MbsstrProperty : public LocaleTest, public ::testing::WithParamInterface<const char *> {};
+class MbsstrProperty : public Mbsstr, public ::testing::WithParamInterface<const char *> {};
 
 INSTANTIATE_TEST_SUITE_P(Locales, MbsstrProperty,
                          ::testing::Values("C", "C.UTF-8", "de_DE.UTF-8", "de_DE.ISO-8859-1",
@@ -513,9 +476,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, MbsstrProperty,
 
 TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
 {
-    if (!use_locale(GetParam())) {
-        GTEST_SKIP() << "locale " << GetParam() << " is missing";
-    }
+    ASSERT_TRUE(use_locale(GetParam()));
     // Runs of a, so that long partial matches make the switch rule hold,
     // between b, é whole and in pieces, Cyrillic and Japanese letters, a
     // four-byte character, bytes that are invalid in UTF-8 and the forms it
@@ -569,18 +530,21 @@ TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
             }
         }
 
-        // The byte search where it applies, then the search by characters
-        // with and without its table: all three agree with the reference.
+        // The byte search where it applies, unwatched as in the program, then
+        // the search by characters with and without its table: all three
+        // agree with the reference.
         const long want = reference_search(haystack, needle);
+        mbsstr_active_probe = nullptr;
         ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round;
-        mbsstr_deny_byte_search = true;
+        mbsstr_active_probe = &probe;
+        probe.deny_byte_search = true;
         ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", by characters";
-        switched += mbsstr_last.switches;
+        switched += probe.last.switches;
         found += want >= 0 ? 1 : 0;
-        mbsstr_deny_table = true;
+        probe.deny_table = true;
         ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", no table";
-        mbsstr_deny_table = false;
-        mbsstr_deny_byte_search = false;
+        probe.deny_table = false;
+        probe.deny_byte_search = false;
     }
     // The generated cases must reach the fast search often, and find often.
     EXPECT_GT(switched, rounds / 20u);

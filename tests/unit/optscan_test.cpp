@@ -12,6 +12,7 @@
 
 #include "config.h"
 #include "optscan_reference.h"
+#include "test_support.h"
 
 // The test binary is linked with --wrap=calloc and --wrap=free, so that the
 // scanner's one allocation can be made to fail and its release observed.
@@ -792,10 +793,7 @@ TEST_F(Optscan, CallerEndsTheScanInsideACluster)
 TEST_F(Optscan, DiagnosticsGoThroughTheCatalog)
 {
     // The fixture catalog xx reorders the arguments of every format.
-    if (setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "the test locale de_DE.UTF-8 is missing (LOCPATH "
-                     << OSTREL_TEST_LOCPATH << ")";
-    }
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     const char *language = getenv("LANGUAGE");
     const std::string saved_language = language != nullptr ? language : "";
     setenv("LANGUAGE", "xx", 1);

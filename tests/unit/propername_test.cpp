@@ -2,11 +2,12 @@
 
 #include <libintl.h>
 #include <locale.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 #include <string>
+
+#include "test_support.h"
 
 // The whole-word test is private to the module; its definition has external
 // linkage so that this test can reach it.
@@ -14,51 +15,22 @@ bool mbsstr_trimmed_wordbounded(const char *string, const char *sub);
 
 namespace {
 
-// LC_ALL set to name for the life of the object, then back to "C".
-struct scoped_locale {
-    bool ok;
-
-    explicit scoped_locale(const char *name)
-    {
-        setenv("LOCPATH", OSTREL_TEST_LOCPATH, 1);
-        ok = setlocale(LC_ALL, name) != nullptr;
-    }
-    ~scoped_locale() { setlocale(LC_ALL, "C"); }
-    scoped_locale(const scoped_locale &) = delete;
-    scoped_locale &operator=(const scoped_locale &) = delete;
-};
-
-// The bytes of s, with those outside printable ASCII as \xHH.
-std::string shown(const char *s)
-{
-    std::string out;
-    for (; *s != '\0'; ++s) {
-        const auto b = static_cast<unsigned char>(*s);
-        if (b >= 0x20 && b < 0x7f) {
-            out += static_cast<char>(b);
-        } else {
-            char hex[5];
-            snprintf(hex, sizeof hex, "\\x%02x", b);
-            out += hex;
-        }
-    }
-    return out;
-}
+class WordBounded : public LocaleTest {};
 
 ::testing::AssertionResult bounded(const char *string, const char *sub, bool want)
 {
     const bool got = mbsstr_trimmed_wordbounded(string, sub);
     if (got != want) {
         return ::testing::AssertionFailure()
-               << "\"" << shown(sub) << "\" in \"" << shown(string) << "\" under "
+               << shown(sub) << " in " << shown(string) << " under "
                << setlocale(LC_CTYPE, nullptr) << ": expected " << want << ", got " << got;
     }
     return ::testing::AssertionSuccess();
 }
 
-TEST(WordBounded, CLocale)
+TEST_F(WordBounded, CLocale)
 {
-    const scoped_locale locale("C");
+    ASSERT_TRUE(use_locale("C"));
     ASSERT_EQ(MB_CUR_MAX, 1u);
     EXPECT_TRUE(bounded("xaa", "a", false));      // each a has a letter in front
     EXPECT_TRUE(bounded("Lizz", "z", false));     // ... after a restart too
@@ -82,10 +54,9 @@ TEST(WordBounded, CLocale)
     EXPECT_TRUE(bounded("", " ", false));         // nothing at all
 }
 
-TEST(WordBounded, Utf8Locale)
+TEST_F(WordBounded, Utf8Locale)
 {
-    const scoped_locale locale("en_US.UTF-8");
-    ASSERT_TRUE(locale.ok);
+    ASSERT_TRUE(use_locale("en_US.UTF-8"));
     ASSERT_GT(MB_CUR_MAX, 1u);
     EXPECT_TRUE(bounded("xaa", "a", false));             // each a has a letter in front
     EXPECT_TRUE(bounded("xéé", "é", false));             // ... two-byte characters too
@@ -107,10 +78,9 @@ TEST(WordBounded, Utf8Locale)
     EXPECT_TRUE(bounded("", "\u3000", false));           // nothing at all
 }
 
-TEST(WordBounded, Latin1Locale)
+TEST_F(WordBounded, Latin1Locale)
 {
-    const scoped_locale locale("de_DE.ISO-8859-1");
-    ASSERT_TRUE(locale.ok);
+    ASSERT_TRUE(use_locale("de_DE.ISO-8859-1"));
     ASSERT_EQ(MB_CUR_MAX, 1u);
     EXPECT_TRUE(bounded("xaa", "a", false));             // each a has a letter in front
     EXPECT_TRUE(bounded("x\xe9\xe9", "\xe9", false));    // e-acute likewise
@@ -124,11 +94,10 @@ TEST(WordBounded, Latin1Locale)
 
 // The same rules in encodings whose characters may decode to two code points
 // or whose second bytes may be ASCII letters.
-TEST(WordBounded, DoubleByteLocales)
+TEST_F(WordBounded, DoubleByteLocales)
 {
     {
-        const scoped_locale locale("zh_HK.BIG5-HKSCS");
-        ASSERT_TRUE(locale.ok);
+        ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
         EXPECT_TRUE(bounded("\x88\x62" "a", "a", false));          // U+00CA U+0304 is a letter
         EXPECT_TRUE(bounded("(\x88\x62)", "\x88\x62", true));      // bounded by parentheses
         EXPECT_TRUE(bounded("\x88\x62\x88\x62", "\x88\x62", false));
@@ -136,36 +105,32 @@ TEST(WordBounded, DoubleByteLocales)
         EXPECT_TRUE(bounded("\x88\x62", " ", false));              // letters only
     }
     {
-        const scoped_locale locale("ja_JP.EUC-JISX0213");
-        ASSERT_TRUE(locale.ok);
+        ASSERT_TRUE(use_locale("ja_JP.EUC-JISX0213"));
         EXPECT_TRUE(bounded("\xA4\xF7" "Kes", "Kes", false));       // U+304B U+309A glued
         EXPECT_TRUE(bounded("\xA1\xA1Kes", "Kes", true));           // U+3000 is no letter
         EXPECT_TRUE(bounded("Kes\xA4\xF7", "Kes", false));
         EXPECT_TRUE(bounded("\xA4\xF7\xA4\xF7", "\xA4\xF7", false));
     }
     {
-        const scoped_locale locale("zh_TW.BIG5");
-        ASSERT_TRUE(locale.ok);
+        ASSERT_TRUE(use_locale("zh_TW.BIG5"));
         EXPECT_TRUE(bounded("\xA4\x61", "a", false));               // 61 is the tail of U+5140
         EXPECT_TRUE(bounded("\xA1\x40" "a", "a", true));            // after U+3000
         EXPECT_TRUE(bounded("\xA4\x40" "a", "a", false));           // after U+4E00, a letter
     }
     {
-        const scoped_locale locale("zh_CN.GB18030");
-        ASSERT_TRUE(locale.ok);
+        ASSERT_TRUE(use_locale("zh_CN.GB18030"));
         EXPECT_TRUE(bounded("\x90\x30", "0", true));                // 90 cut short: no letter
         EXPECT_TRUE(bounded("\x81\x30\x81\x30", "0", false));      // no 0 at all
     }
 }
 
 // Translations from the fixture catalog xv6 in a UTF-8 locale.
-class ProperName : public ::testing::Test {
+class ProperName : public LocaleTest {
 protected:
     void SetUp() override
     {
-        setenv("LOCPATH", OSTREL_TEST_LOCPATH, 1);
         setenv("LANGUAGE", "xv6", 1);
-        ASSERT_NE(setlocale(LC_ALL, "en_US.UTF-8"), nullptr);
+        ASSERT_TRUE(use_locale("en_US.UTF-8"));
         bindtextdomain("ostrel", OSTREL_TEST_CATALOGS);
         textdomain("ostrel");
         ASSERT_STREQ(gettext("Ana Lind"), "Dr. Ana Lind") << "fixture catalog missing";
@@ -173,7 +138,7 @@ protected:
     void TearDown() override
     {
         unsetenv("LANGUAGE");
-        setlocale(LC_ALL, "C");
+        LocaleTest::TearDown();
     }
 };
 
@@ -186,8 +151,8 @@ protected:
     ::testing::AssertionResult result = ::testing::AssertionSuccess();
     if (got == name || got == translation || std::string(got) != want) {
         result = ::testing::AssertionFailure()
-                 << "\"" << shown(name) << "\": expected a new text \"" << shown(want)
-                 << "\", got \"" << shown(got) << "\""
+                 << shown(name) << ": expected a new text " << shown(want) << ", got "
+                 << shown(got)
                  << (got == name ? " (the name)" : got == translation ? " (the translation)" : "");
     }
     if (got != name && got != translation) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace {
 
 // Set by the memory-exhaustion test; the copy trim2 makes then fails.
@@ -33,17 +35,6 @@ extern "C" char *strdup(const char *s) noexcept
 
 namespace {
 
-bool use_locale(const char *name)
-{
-    setenv("LOCPATH", OSTREL_TEST_LOCPATH, 0);
-    return setlocale(LC_ALL, name) != nullptr;
-}
-
-std::string printable(const std::string &s)
-{
-    return ::testing::PrintToString(s);
-}
-
 // Trims a private copy of input and checks the result, that the input is
 // untouched and that the result is a block of its own.
 ::testing::AssertionResult trims(const char *input, int how, const char *expected)
@@ -59,11 +50,11 @@ std::string printable(const std::string &s)
     }
     if (in.get() != before) {
         return ::testing::AssertionFailure()
-               << "input changed from " << printable(before) << " to " << printable(in.get());
+               << "input changed from " << shown(before) << " to " << shown(in.get());
     }
     if (strcmp(out.get(), expected) != 0) {
-        return ::testing::AssertionFailure() << "expected " << printable(expected) << ", got "
-                                             << printable(out.get());
+        return ::testing::AssertionFailure() << "expected " << shown(expected) << ", got "
+                                             << shown(out.get());
     }
     return ::testing::AssertionSuccess();
 }
@@ -84,10 +75,7 @@ void expect_ascii_cases(const char *locale)
     EXPECT_TRUE(trims(" a ", -1, "a"));
 }
 
-class Trim : public ::testing::Test {
-protected:
-    void TearDown() override { setlocale(LC_ALL, "C"); }
-};
+class Trim : public LocaleTest {};
 
 TEST_F(Trim, SingleByteLocales)
 {
@@ -96,9 +84,7 @@ TEST_F(Trim, SingleByteLocales)
     EXPECT_TRUE(trims("\xE9 ", TRIM_BOTH, "\xE9"));          // a high byte is not white space
     EXPECT_TRUE(trims(" \xFF", TRIM_BOTH, "\xFF"));
 
-    if (!use_locale("de_DE.ISO-8859-1")) {
-        GTEST_SKIP() << "locale de_DE.ISO-8859-1 is not available";
-    }
+    ASSERT_TRUE(use_locale("de_DE.ISO-8859-1"));
     expect_ascii_cases("de_DE.ISO-8859-1");
     EXPECT_TRUE(trims("\xA0" "Ada\xA0", TRIM_BOTH, "\xA0" "Ada\xA0")); // no-break space: kept
     EXPECT_TRUE(trims(" \xE9 ", TRIM_BOTH, "\xE9"));                     // é
@@ -106,17 +92,8 @@ TEST_F(Trim, SingleByteLocales)
 
 TEST_F(Trim, MultibyteLocale)
 {
-    const char *locale = nullptr;
-    for (const char *name : {"de_DE.UTF-8", "C.UTF-8"}) {
-        if (use_locale(name)) {
-            locale = name;
-            break;
-        }
-    }
-    if (locale == nullptr) {
-        GTEST_SKIP() << "no UTF-8 locale is available";
-    }
-    expect_ascii_cases(locale);
+    ASSERT_TRUE(use_locale("de_DE.UTF-8"));
+    expect_ascii_cases("de_DE.UTF-8");
     EXPECT_TRUE(trims("a \xFF", TRIM_BOTH, "a \xFF"));           // invalid byte is not white
     EXPECT_TRUE(trims(" \xFF ", TRIM_BOTH, "\xFF"));             // ... but is trimmed around
     EXPECT_TRUE(trims("\xE3\x80\x80" "Ada\xE3\x80\x80", TRIM_BOTH, "Ada")); // U+3000

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "config.h"
+#include "test_support.h"
 
 namespace {
 
@@ -79,9 +80,8 @@ TEST(VersionEtcArn, AuthorsByCount)
 // instead; that one reorders the names with positional directives.
 TEST(VersionEtcArn, TranslatedAuthorLinesAreCheckedAsFormats)
 {
-    setenv("LOCPATH", OSTREL_TEST_LOCPATH, 1);
     setenv("LANGUAGE", "xf", 1);
-    ASSERT_NE(setlocale(LC_ALL, "en_US.UTF-8"), nullptr);
+    ASSERT_TRUE(use_locale("en_US.UTF-8"));
     bindtextdomain("ostrel", OSTREL_TEST_CATALOGS);
     textdomain("ostrel");
     ASSERT_STRNE(gettext("Written by %s.\n"), "Written by %s.\n") << "fixture catalog missing";

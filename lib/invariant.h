@@ -1,0 +1,30 @@
+// Checks of internal invariants that stay in every build. Unlike assert they
+// are not compiled out when NDEBUG is defined: code that went on past a broken
+// invariant could read beyond the string it walks.
+#ifndef OSTREL_INVARIANT_H
+#define OSTREL_INVARIANT_H
+
+// Report a broken invariant on standard error in the form of a failed
+// assertion, "file:line: function: Assertion `text' failed.", and abort.
+[[noreturn]] void invariant_failed(const char *file, unsigned line, const char *function,
+                                   const char *text);
+
+// The same unless holds; text is the condition as the message shows it. The
+// place comes in plain arguments, not in a record, so that a check costs the
+// code around it no stores.
+inline void invariant_check(bool holds, const char *file, unsigned line, const char *function,
+                            const char *text)
+{
+    if (!holds) {
+        invariant_failed(file, line, function, text);
+    }
+}
+
+// A place of a check, for code that checks on behalf of its caller.
+struct invariant_site {
+    const char *file;
+    unsigned line;
+    const char *function;
+};
+
+#endif
