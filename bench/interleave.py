@@ -30,11 +30,18 @@ def case_names(program, name_filter):
     return [line.strip() for line in out.splitlines() if line.strip()]
 
 
+def literal(name):
+    """name as an expression that matches it alone; the library's regular
+    expressions may be POSIX ones, which know no escaped '-' as re.escape
+    writes it."""
+    return "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in name)
+
+
 def run_case(program, name, repetitions, min_time):
     """The median's entry of one case, or None when it failed."""
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "result.json")
-        subprocess.run([program, f"--benchmark_filter=^{re.escape(name)}$",
+        subprocess.run([program, f"--benchmark_filter=^{literal(name)}$",
                         f"--benchmark_repetitions={repetitions}",
                         f"--benchmark_min_time={min_time}",
                         "--benchmark_report_aggregates_only=true",
