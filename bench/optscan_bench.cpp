@@ -1,10 +1,13 @@
 // The option scanner over argument vectors of 10 to 1,000,000 elements, in
 // five patterns (options only, operands only, options alternating with
-// operands, all operands before all options, and the reverse) and three ways
-// of scanning (permuting with long options, permuting in long-only mode, and
-// operands handed back in place). Each iteration restores the vector that the
-// previous scan reordered (a copy of its pointers, counted in the time) and
-// scans it to the end with a fresh state record.
+// operands, all operands before all options, and the reverse) and four ways
+// of scanning (permuting with long options, permuting in long-only mode,
+// stopping at the first operand as "+" or POSIXLY_CORRECT asks, and operands
+// handed back in place as "-" asks). Each iteration restores the vector that
+// the previous scan reordered (a copy of its pointers, counted in the time)
+// and scans it to the end with a fresh state record. Stopping at the first
+// operand, a scan reads only the options in front of it; its time is still
+// counted per element of the whole vector.
 //
 // Beside the scanner, the tests' reference scanner, which moves the whole
 // block of skipped operands behind every option that follows them, as the
@@ -33,7 +36,7 @@ constexpr option longopts[] = {
 const char *const option_forms[] = {"-t", "-gHi", "--traditional", "--trad", "--greeting=Hi"};
 
 enum class mix { options, operands, alternating, operands_first, options_first };
-enum class mode { permute, long_only, in_place };
+enum class mode { permute, long_only, require_order, in_place };
 
 bool is_operand_at(mix kind, size_t i, size_t n)
 {
@@ -73,8 +76,19 @@ void scan(benchmark::State &state, mix kind, mode how, scanner by)
     pristine.push_back(nullptr);
     std::vector<char *> argv(pristine);
     const int argc = static_cast<int>(n + 1);
-    const char *const options = how == mode::in_place ? "-g:t" : "g:t";
-    const int expected = how == mode::in_place ? argc : argc - static_cast<int>(operands);
+    const char *const options = how == mode::in_place        ? "-g:t"
+                                : how == mode::require_order ? "+g:t"
+                                                             : "g:t";
+    int expected = how == mode::in_place ? argc : argc - static_cast<int>(operands);
+    if (how == mode::require_order) {
+        expected = argc;
+        for (size_t i = 0; i < n; ++i) {
+            if (is_operand_at(kind, i, n)) {
+                expected = static_cast<int>(i + 1);
+                break;
+            }
+        }
+    }
 
     for (auto _ : state) {
         std::copy(pristine.begin(), pristine.end(), argv.begin());
@@ -118,6 +132,7 @@ void register_cases()
     const std::pair<const char *, mode> modes[] = {
         {"permute", mode::permute},
         {"long_only", mode::long_only},
+        {"require_order", mode::require_order},
         {"in_place", mode::in_place},
     };
     for (const auto &[mode_name, how] : modes) {

@@ -16,9 +16,12 @@ import matplotlib
 matplotlib.use("svg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-# Fixed metadata, so that the same figures give the same files.
+# Fixed metadata, so that the same figures give the same files; text kept as
+# text rather than drawn as glyph outlines, which halves the files that the
+# README shows.
 SVG_METADATA = {"Date": None, "Creator": None}
 matplotlib.rcParams["svg.hashsalt"] = "ostrel"
+matplotlib.rcParams["svg.fonttype"] = "none"
 
 
 def medians(results):
@@ -44,7 +47,7 @@ def curve(table, prefix, counter):
 
 
 def draw(path, title, xlabel, ylabel, series, xunit=None):
-    fig, ax = plt.subplots(figsize=(7.5, 4.6))
+    fig, ax = plt.subplots(figsize=(10, 4.6))
     for label, (xs, ys), style in series:
         if xs:
             ax.plot(xs, ys, style, label=label, markersize=4, linewidth=1.4)
@@ -57,8 +60,10 @@ def draw(path, title, xlabel, ylabel, series, xunit=None):
         ticks = [1 << 10, 1 << 16, 1 << 20, 1 << 24, 1 << 26]
         ax.set_xticks(ticks, ["1 KiB", "64 KiB", "1 MiB", "16 MiB", "64 MiB"])
     ax.grid(True, which="major", linewidth=0.4, alpha=0.6)
+    # Beside the axes rather than on them, where a dozen curves leave no
+    # free corner.
     if any(xs for _, (xs, _), _ in series):
-        ax.legend(fontsize=8, loc="best")
+        ax.legend(fontsize=8, loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0)
     fig.tight_layout()
     fig.savefig(path, format="svg", metadata=SVG_METADATA)
     plt.close(fig)

@@ -67,7 +67,7 @@ SCANNER_BUDGET_NS = 50       # ns per element at 1,000,000 elements
 OPTIONS_BUDGET = 1.05        # options only, against the same vector before
 SCAN_SIZES = (10, 1000, 100000, 1000000)
 SCAN_KINDS = ("options", "operands", "alternating", "operands_first", "options_first")
-SCAN_MODES = ("permute", "long_only", "in_place")
+SCAN_MODES = ("permute", "long_only", "require_order", "in_place")
 
 
 def summarise(table, before=None):
@@ -82,9 +82,9 @@ def summarise(table, before=None):
               "letters a and b, or of half the haystack, the last also with an invalid byte "
               "(the search by characters):", "",
               "| case | 64 KiB | 1 MiB | 16 MiB | 64 MiB | 64 MiB / 64 KiB "
-              "| strstr 64 MiB | mbsstr / strstr, 1 MiB | 64 MiB | before: 64 KiB | 64 MiB "
-              "| before / now, 64 MiB |",
-              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+              "| strstr 64 MiB | strstr 64 MiB / 64 KiB | mbsstr / strstr, 1 MiB | 64 MiB "
+              "| before: 64 KiB | 64 MiB | before / now, 64 MiB |",
+              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for family in ("english", "multilingual", "k64", "khalf", "khalf_invalid"):
         for locale in ("C", "C.UTF-8"):
             name = f"mbsstr/{family}/{locale}"
@@ -95,14 +95,21 @@ def summarise(table, before=None):
             peer = {sz: value(table, f"strstr/{family}/{sz}", "ns_per_byte") for sz in (MIB, MIB64)}
             old = {sz: value(before, f"{name}/{sz}", "ns_per_byte") for sz in (KIB64, MIB64)}
             growth = ratio(per[MIB64], per[KIB64])
+            peer_growth = ratio(peer[MIB64], value(table, f"strstr/{family}/{KIB64}",
+                                                   "ns_per_byte"))
             vs_peer = {sz: ratio(per[sz], peer[sz]) for sz in (MIB, MIB64)}
             lines.append(f"| {family} {locale} | {fmt(per[KIB64])} | {fmt(per[MIB])} "
                          f"| {fmt(per[MIB16])} | {fmt(per[MIB64])} | {fmt(growth, 2)} "
-                         f"| {fmt(peer[MIB64])} | {fmt(vs_peer[MIB], 2)} "
+                         f"| {fmt(peer[MIB64])} | {fmt(peer_growth, 2)} | {fmt(vs_peer[MIB], 2)} "
                          f"| {fmt(vs_peer[MIB64], 2)} | {fmt(old[KIB64])} | {fmt(old[MIB64])} "
                          f"| {fmt(ratio(old[MIB64], per[MIB64]), 1)} |")
-            if growth is not None and growth > LINEAR_BUDGET:
-                missed.append(f"{name}: {growth:.2f} times the time per byte at 64 MiB")
+            # On text both searches run at memory speed, which drops once the
+            # haystack leaves the caches: the budget applies to the growth
+            # beyond strstr's on the same bytes.
+            allowed = LINEAR_BUDGET * max(1.0, peer_growth or 0)
+            if growth is not None and growth > allowed:
+                missed.append(f"{name}: {growth:.2f} times the time per byte at 64 MiB "
+                              f"(strstr: {peer_growth or 0:.2f})")
             if family in ("english", "multilingual"):
                 for sz, r in vs_peer.items():
                     if r is not None and r > SEARCH_PEER_BUDGET:

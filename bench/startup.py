@@ -124,21 +124,27 @@ PEERS = [("/bin/true", []), ("/bin/echo", ["hello"]), ("/usr/bin/printf", ["hell
 
 
 def print_peers(opts, runs):
-    """Instructions and wall time of the installed build's greeting beside
-    the peers, in each locale; the peers are taken as the system has them."""
+    """Instructions and wall time of ostrel's greeting beside the peers, in
+    each locale: the installed build in C and C.UTF-8, the fixture build in
+    the catalog locale; the peers are taken as the system has them."""
     peers = [(p, a) for p, a in PEERS if os.access(p, os.X_OK)]
     print()
-    print("Peers, against the installed build's greeting (instructions; wall µs, "
+    print("Peers, against ostrel's greeting (instructions; wall µs, "
           "medians, interleaved with ostrel):")
     print()
     print("| locale | program | instructions | ostrel / program | wall µs | ostrel / program |")
     print("|---|---|---:|---:|---:|---:|")
-    for locale, env in environments(None):
-        ostrel_ins = instructions(opts.program, [], env, None)
-        for program, args in peers:
-            ins = instructions(program, args, env, None)
-            wall = wall_times_of([(opts.program, []), (program, args)], env, runs)
-            name = " ".join([program] + args)
+    for locale, env in environments(opts.locpath):
+        program = opts.program
+        if "LOCPATH" in env:
+            if not opts.fixture_program:
+                continue
+            program = opts.fixture_program
+        ostrel_ins = instructions(program, [], env, None)
+        for peer, args in peers:
+            ins = instructions(peer, args, env, None)
+            wall = wall_times_of([(program, []), (peer, args)], env, runs)
+            name = " ".join([peer] + args)
             print(f"| {locale} | {name} | {fmt_int(ins)} | {fmt_ratio(ostrel_ins, ins)} "
                   f"| {wall[1]:.0f} | {fmt_ratio(wall[0], wall[1])} |", flush=True)
 

@@ -575,28 +575,38 @@ int scan_step(scan_call call, scanner_state *d, bool posixly_correct)
 
 } // namespace
 
-int _getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
-                       int *longind, bool long_only, scanner_state *d, bool posixly_correct)
+// Not inlined into the entry points, so that this is scan_step's only call
+// and the compiler puts the step inline here: inlined into each entry point
+// instead, this would call the step out of line, at a cost of about ten
+// instructions on every option.
+__attribute__((noinline)) int _getopt_internal_r(int argc, char **argv, const char *optstring,
+                                                 const option *longopts, int *longind,
+                                                 bool long_only, scanner_state *d,
+                                                 bool posixly_correct)
 {
     if (argc < 1) {
         return -1;
     }
-    scan_call call{};
-    call.argc = argc;
-    call.argv = argv;
-    call.optstring = optstring;
-    call.longopts = longopts;
-    call.longind = longind;
-    call.long_only = long_only;
-    const int result = scan_step(call, d, posixly_correct);
-    // Whatever ends the scan, the end of options or an option character that
-    // is -1 as a signed byte, the caller reads the vector in its final order.
-    if (result == -1) {
-        settle_runs(argv, d);
-    }
+    // Built in one initialization: assigned field by field after zeroing, the
+    // record cost nine more instructions at every step.
+    const int result = scan_step({.argc = argc,
+                                  .argv = argv,
+                                  .optstring = optstring,
+                                  .longopts = longopts,
+                                  .longind = longind,
+                                  .long_only = long_only,
+                                  .print_errors = false},
+                                 d, posixly_correct);
     if (d->n_runs != 0) {
-        d->runs_argv = argv;
-        d->runs_optind = d->optind;
+        // Whatever ends the scan, the end of options or an option character
+        // that is -1 as a signed byte, the caller reads the vector in its
+        // final order.
+        if (result == -1) {
+            settle_runs(argv, d);
+        } else {
+            d->runs_argv = argv;
+            d->runs_optind = d->optind;
+        }
     }
     return result;
 }
