@@ -15,10 +15,7 @@ namespace {
 
 // Small enough to stay in the first-level cache, so that the walk itself is
 // measured; CI's tiny runs shrink it further.
-size_t text_size()
-{
-    return std::min<size_t>(64 * 1024, bench_max_size);
-}
+size_t text_size() { return std::min<size_t>(64 * 1024, bench_max_size); }
 
 // Plain English prose: every byte is basic except the line feeds.
 const char ascii_piece[] = "The quick brown fox jumps over the lazy dog, twice (or thrice).\n";
@@ -121,7 +118,4 @@ void register_cases()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    return bench_main(argc, argv, register_cases);
-}
+int main(int argc, char **argv) { return bench_main(argc, argv, register_cases); }

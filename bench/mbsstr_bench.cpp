@@ -60,17 +60,30 @@ void names(benchmark::State &state, const char *locale)
 enum class input_kind { english, multilingual, k64, khalf, khalf_invalid };
 
 const char *const english_words[] = {
-    "the", "greeting", "is", "printed", "on", "standard", "output", "and", "every",
-    "message", "goes", "through", "catalog", "of", "its", "language", "a", "friendly",
-    "world", "hello", "program", "small", "exact", "with", "options", "operands",
+    "the",   "greeting", "is",      "printed",  "on",       "standard", "output",
+    "and",   "every",    "message", "goes",     "through",  "catalog",  "of",
+    "its",   "language", "a",       "friendly", "world",    "hello",    "program",
+    "small", "exact",    "with",    "options",  "operands",
 };
 
 const char *const multilingual_words[] = {
-    "Gr\xc3\xbc\xc3\x9f" "e", "Stra\xc3\x9f" "e", "f\xc3\xbcr", "\xc3\xbc" "ber", "sch\xc3\xb6n",
-    "Welt", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "\xd0\xbc\xd0\xb8\xd1\x80",
-    "\xd1\x81\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xbe", "\xd0\xb4\xd0\xbe\xd0\xb1\xd1\x80\xd1\x8b\xd0\xb9",
+    "Gr\xc3\xbc\xc3\x9f"
+    "e",
+    "Stra\xc3\x9f"
+    "e",
+    "f\xc3\xbcr",
+    "\xc3\xbc"
+    "ber",
+    "sch\xc3\xb6n",
+    "Welt",
+    "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+    "\xd0\xbc\xd0\xb8\xd1\x80",
+    "\xd1\x81\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xbe",
+    "\xd0\xb4\xd0\xbe\xd0\xb1\xd1\x80\xd1\x8b\xd0\xb9",
     "\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf",
-    "\xe4\xb8\x96\xe7\x95\x8c", "\xe6\x8c\xa8\xe6\x8b\xb6", "\xe8\xa8\x80\xe8\x91\x89",
+    "\xe4\xb8\x96\xe7\x95\x8c",
+    "\xe6\x8c\xa8\xe6\x8b\xb6",
+    "\xe8\xa8\x80\xe8\x91\x89",
 };
 
 // Words picked at random, with the needle once at the end.
@@ -108,7 +121,9 @@ struct search_input {
             break;
         }
         const size_t k = kind == input_kind::k64 ? 64 : size / 2;
-        const std::string tail = kind == input_kind::khalf_invalid ? "\xff" "b" : "b";
+        const std::string tail = kind == input_kind::khalf_invalid ? "\xff"
+                                                                     "b"
+                                                                   : "b";
         haystack.assign(size - tail.size(), 'a');
         haystack += tail;
         needle.assign(k, 'a');
@@ -128,8 +143,8 @@ void search_mbsstr(benchmark::State &state, const char *locale, input_kind kind)
         return;
     }
     const search_input input(kind, static_cast<size_t>(state.range(0)));
-    const char *const expected = input.haystack.c_str() + input.haystack.size() -
-                                 input.needle.size();
+    const char *const expected =
+        input.haystack.c_str() + input.haystack.size() - input.needle.size();
     for (auto _ : state) {
         const char *found = mbsstr(input.haystack.c_str(), input.needle.c_str());
         benchmark::DoNotOptimize(found);
@@ -167,15 +182,12 @@ void register_cases()
         if (kind != input_kind::multilingual && kind != input_kind::khalf_invalid) {
             bench_register_sizes_up_to(largest, "mbsstr/" + f + "/C", search_mbsstr, "C", kind);
         }
-        bench_register_sizes_up_to(largest, "mbsstr/" + f + "/C.UTF-8", search_mbsstr,
-                                   "C.UTF-8", kind);
+        bench_register_sizes_up_to(largest, "mbsstr/" + f + "/C.UTF-8", search_mbsstr, "C.UTF-8",
+                                   kind);
         bench_register_sizes_up_to(largest, "strstr/" + f, search_strstr, kind);
     }
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    return bench_main(argc, argv, register_cases);
-}
+int main(int argc, char **argv) { return bench_main(argc, argv, register_cases); }

@@ -95,19 +95,17 @@ void scan(benchmark::State &state, mix kind, mode how, scanner by)
         scanner_state d;
         int c;
         if (by == scanner::reference) {
-            while ((c = reference_getopt_internal_r(argc, argv.data(), options, longopts,
-                                                    nullptr, how == mode::long_only, &d,
-                                                    false)) != -1) {
+            while ((c = reference_getopt_internal_r(argc, argv.data(), options, longopts, nullptr,
+                                                    how == mode::long_only, &d, false)) != -1) {
                 benchmark::DoNotOptimize(c);
             }
         } else if (how == mode::long_only) {
-            while ((c = _getopt_long_only_r(argc, argv.data(), options, longopts, nullptr,
-                                            &d)) != -1) {
+            while ((c = _getopt_long_only_r(argc, argv.data(), options, longopts, nullptr, &d)) !=
+                   -1) {
                 benchmark::DoNotOptimize(c);
             }
         } else {
-            while ((c = _getopt_long_r(argc, argv.data(), options, longopts, nullptr, &d)) !=
-                   -1) {
+            while ((c = _getopt_long_r(argc, argv.data(), options, longopts, nullptr, &d)) != -1) {
                 benchmark::DoNotOptimize(c);
             }
         }
@@ -161,7 +159,4 @@ void register_cases()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    return bench_main(argc, argv, register_cases);
-}
+int main(int argc, char **argv) { return bench_main(argc, argv, register_cases); }

@@ -66,7 +66,4 @@ void register_cases()
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    return bench_main(argc, argv, register_cases);
-}
+int main(int argc, char **argv) { return bench_main(argc, argv, register_cases); }

@@ -56,8 +56,8 @@ void print_errno_message(int errnum)
     fprintf(stderr, ": %s", reason);
 }
 
-__attribute__((format(printf, 3, 0))) void error_tail(int status, int errnum,
-                                                      const char *format, va_list args)
+__attribute__((format(printf, 3, 0))) void error_tail(int status, int errnum, const char *format,
+                                                      va_list args)
 {
     vfprintf(stderr, format, args);
     ++error_message_count;
@@ -79,7 +79,7 @@ bool stdout_is_open()
     return fd >= 0 && fcntl(fd, F_GETFL) >= 0;
 }
 
-} // namespace
+}  // namespace
 
 void error(int status, int errnum, const char *format, ...)
 {

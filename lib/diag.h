@@ -16,7 +16,6 @@ extern uint32_t error_message_count;
 // When set, called in place of printing the "NAME: " prefix.
 extern void (*error_print_progname)();
 
-void error(int status, int errnum, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+void error(int status, int errnum, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
 #endif

@@ -34,10 +34,7 @@ struct format_args {
     int count;                        // arguments 1 to count are used
 };
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads the decimal number at p, moving p past it; false when it is
 // beyond limit.
@@ -94,7 +91,7 @@ arg_kind kind_of(char c, length_mod len)
             return arg_kind::double_;
         }
         return len == length_mod::big_l || len == length_mod::ll ? arg_kind::long_double
-                                                                   : arg_kind::unused;
+                                                                 : arg_kind::unused;
     case 'c':
         return len == length_mod::none ? arg_kind::int_
                : len == length_mod::l  ? arg_kind::wint
@@ -246,8 +243,8 @@ bool parse(const char *format, format_args &args)
                 return false;
             }
         }
-        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0' || *p == '\''
-               || *p == 'I') {
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0' || *p == '\'' ||
+               *p == 'I') {
             ++p;
         }
         bool width = false;
@@ -299,8 +296,8 @@ bool format_matches(const char *original, const char *translation)
         return false;
     }
     for (int i = 0; i < want.count; ++i) {
-        if (want.kind[i] != got.kind[i] || (got.width[i] && !want.width[i])
-            || (got.precision[i] && !want.precision[i])) {
+        if (want.kind[i] != got.kind[i] || (got.width[i] && !want.width[i]) ||
+            (got.precision[i] && !want.precision[i])) {
             return false;
         }
     }

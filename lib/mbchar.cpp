@@ -17,16 +17,15 @@ constexpr unsigned basic_count()
 }
 
 static_assert(basic_count() == 95, "tab, vertical tab, form feed, space and 91 printables");
-static_assert(is_basic_table[4] == 0 && is_basic_table[5] == 0 && is_basic_table[6] == 0
-                  && is_basic_table[7] == 0,
+static_assert(is_basic_table[4] == 0 && is_basic_table[5] == 0 && is_basic_table[6] == 0 &&
+                  is_basic_table[7] == 0,
               "no byte from 0x80 up is basic");
 
 }  // namespace
 
 namespace mbchar_detail {
 
-decoded decode(const char *s, size_t n, bool shifted, mbstate_t state,
-               const invariant_site &site)
+decoded decode(const char *s, size_t n, bool shifted, mbstate_t state, const invariant_site &site)
 {
     if (!shifted) {
         invariant_check(mbsinit(&state) != 0, site.file, site.line, site.function,
@@ -91,8 +90,8 @@ size_t rpl_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps)
     const size_t r = mbrtowc(pwc, s, n, ps);
     // A locale with multibyte characters is never "C" or "POSIX": that test
     // spares the locale query for every invalid byte of a UTF-8 text.
-    if ((r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) && n != 0
-        && MB_CUR_MAX == 1 && !hard_locale(LC_CTYPE)) {
+    if ((r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) && n != 0 &&
+        MB_CUR_MAX == 1 && !hard_locale(LC_CTYPE)) {
         *pwc = static_cast<wchar_t>(static_cast<unsigned char>(*s));
         return 1;
     }

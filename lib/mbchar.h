@@ -79,9 +79,8 @@ constexpr uint32_t basic_word(unsigned word)
 
 // 256 bits: byte c is basic when bit c % 32 of word c / 32 is set.
 inline constexpr uint32_t is_basic_table[8] = {
-    mbchar_detail::basic_word(0), mbchar_detail::basic_word(1),
-    mbchar_detail::basic_word(2), mbchar_detail::basic_word(3),
-    mbchar_detail::basic_word(4), mbchar_detail::basic_word(5),
+    mbchar_detail::basic_word(0), mbchar_detail::basic_word(1), mbchar_detail::basic_word(2),
+    mbchar_detail::basic_word(3), mbchar_detail::basic_word(4), mbchar_detail::basic_word(5),
     mbchar_detail::basic_word(6), mbchar_detail::basic_word(7),
 };
 
@@ -172,8 +171,7 @@ inline void multi_next(Iter *iter, const invariant_site &site)
         iter->ready = true;
         return;
     }
-    const decoded d =
-        decode(iter->cur.ptr, mbchar_offer(iter), iter->shifted, iter->state, site);
+    const decoded d = decode(iter->cur.ptr, mbchar_offer(iter), iter->shifted, iter->state, site);
     iter->cur.nbytes = d.incomplete ? mbchar_rest(iter) : d.nbytes;
     iter->cur.wc = d.wc;
     iter->cur.valid = d.valid;

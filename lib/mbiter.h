@@ -21,10 +21,10 @@
 #include "mbchar.h"
 
 struct mbiter {
-    const char *end;   // one past the last byte of the range
-    bool shifted;      // false: state is initial, a basic byte needs no decoding
+    const char *end;  // one past the last byte of the range
+    bool shifted;     // false: state is initial, a basic byte needs no decoding
     mbstate_t state;
-    bool ready;        // cur describes the character at cur.ptr
+    bool ready;  // cur describes the character at cur.ptr
     mbchar cur;
 };
 

@@ -21,9 +21,9 @@
 #include "mbchar.h"
 
 struct mbuiter {
-    bool shifted;      // false: state is initial, a basic byte needs no decoding
+    bool shifted;  // false: state is initial, a basic byte needs no decoding
     mbstate_t state;
-    bool ready;        // cur describes the character at cur.ptr
+    bool ready;  // cur describes the character at cur.ptr
     mbchar cur;
 };
 
@@ -36,10 +36,7 @@ struct mbuiter {
 
 // Some call it incomplete all the same (GB18030: 90 30 before the NUL); it
 // is rejected one byte at a time like an invalid one.
-[[nodiscard]] inline size_t mbchar_rest(const mbuiter *)
-{
-    return 1;
-}
+[[nodiscard]] inline size_t mbchar_rest(const mbuiter *) { return 1; }
 
 inline void mbuiter_multi_next(mbuiter *iter)
 {

@@ -17,22 +17,13 @@ namespace {
 scanner_state getopt_data = {.optind = 0, .opterr = 0};
 
 // "-" alone is an operand too: by custom it names standard input.
-bool is_operand(const char *arg)
-{
-    return arg[0] != '-' || arg[1] == '\0';
-}
+bool is_operand(const char *arg) { return arg[0] != '-' || arg[1] == '\0'; }
 
-bool is_end_marker(const char *arg)
-{
-    return arg[0] == '-' && arg[1] == '-' && arg[2] == '\0';
-}
+bool is_end_marker(const char *arg) { return arg[0] == '-' && arg[1] == '-' && arg[2] == '\0'; }
 
 // Option characters are bytes taken as signed, whatever the signedness of
 // char on the platform.
-int option_code(char c)
-{
-    return static_cast<signed char>(c);
-}
+int option_code(char c) { return static_cast<signed char>(c); }
 
 // What one step was called with: the vector, the option string past its
 // ordering character, the long table and how to treat it, and whether
@@ -47,10 +38,7 @@ struct scan_call {
     bool print_errors;
 };
 
-int missing_argument_result(const scan_call &call)
-{
-    return call.optstring[0] == ':' ? ':' : '?';
-}
+int missing_argument_result(const scan_call &call) { return call.optstring[0] == ':' ? ':' : '?'; }
 
 // A short option that requires an argument found no element left for it.
 int missing_short_argument(const scan_call &call, scanner_state *d, int code)
@@ -331,8 +319,8 @@ void report_long_rejection(const scan_call &call, long_form form, long_rejection
 // The one exit of a rejected long option, whose element is used up: the
 // report, optopt (the entry's val when the name selected one), and '?' or,
 // for a missing argument, what the option string asks for.
-int reject_long_option(const scan_call &call, scanner_state *d, long_form form,
-                       long_rejection why, char *text, const long_lookup &found)
+int reject_long_option(const scan_call &call, scanner_state *d, long_form form, long_rejection why,
+                       char *text, const long_lookup &found)
 {
     if (call.print_errors) {
         report_long_rejection(call, form, why, text, found);
@@ -573,7 +561,7 @@ int scan_step(scan_call call, scanner_state *d, bool posixly_correct)
     return process_short_option(call, d);
 }
 
-} // namespace
+}  // namespace
 
 // Not inlined into the entry points, so that this is scan_step's only call
 // and the compiler puts the step inline here: inlined into each entry point
@@ -617,8 +605,8 @@ int _getopt_long_r(int argc, char **argv, const char *options, const option *lon
     return _getopt_internal_r(argc, argv, options, long_options, opt_index, false, d, false);
 }
 
-int _getopt_long_only_r(int argc, char **argv, const char *options,
-                        const option *long_options, int *opt_index, scanner_state *d)
+int _getopt_long_only_r(int argc, char **argv, const char *options, const option *long_options,
+                        int *opt_index, scanner_state *d)
 {
     return _getopt_internal_r(argc, argv, options, long_options, opt_index, true, d, false);
 }
@@ -628,8 +616,8 @@ int rpl_getopt_internal(int argc, char **argv, const char *options, const option
 {
     getopt_data.optind = rpl_optind;
     getopt_data.opterr = rpl_opterr;
-    const int result = _getopt_internal_r(argc, argv, options, long_options, opt_index,
-                                          long_only, &getopt_data, posixly_correct);
+    const int result = _getopt_internal_r(argc, argv, options, long_options, opt_index, long_only,
+                                          &getopt_data, posixly_correct);
     rpl_optind = getopt_data.optind;
     rpl_optarg = getopt_data.optarg;
     rpl_optopt = getopt_data.optopt;
@@ -647,8 +635,8 @@ int rpl_getopt_long(int argc, char **argv, const char *options, const option *lo
     return rpl_getopt_internal(argc, argv, options, long_options, opt_index, false, false);
 }
 
-int rpl_getopt_long_only(int argc, char **argv, const char *options,
-                         const option *long_options, int *opt_index)
+int rpl_getopt_long_only(int argc, char **argv, const char *options, const option *long_options,
+                         int *opt_index)
 {
     return rpl_getopt_internal(argc, argv, options, long_options, opt_index, true, false);
 }

@@ -109,8 +109,8 @@ int rpl_getopt_long(int argc, char **argv, const char *options, const option *lo
 
 // As rpl_getopt_long, but an element with one dash is first tried as a long
 // option, unless it is a single character that the option string names.
-int rpl_getopt_long_only(int argc, char **argv, const char *options,
-                         const option *long_options, int *opt_index);
+int rpl_getopt_long_only(int argc, char **argv, const char *options, const option *long_options,
+                         int *opt_index);
 
 // The common core of the three above, over the process-wide state.
 int rpl_getopt_internal(int argc, char **argv, const char *options, const option *long_options,
@@ -119,8 +119,8 @@ int rpl_getopt_internal(int argc, char **argv, const char *options, const option
 int _getopt_long_r(int argc, char **argv, const char *options, const option *long_options,
                    int *opt_index, scanner_state *d);
 
-int _getopt_long_only_r(int argc, char **argv, const char *options,
-                        const option *long_options, int *opt_index, scanner_state *d);
+int _getopt_long_only_r(int argc, char **argv, const char *options, const option *long_options,
+                        int *opt_index, scanner_state *d);
 
 int _getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
                        int *longind, bool long_only, scanner_state *d, bool posixly_correct);

@@ -25,7 +25,7 @@ bool starts_with(const char *s, const char *prefix)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void set_program_name(const char *argv0)
 {
@@ -63,7 +63,4 @@ void set_program_name(const char *argv0)
     program_invocation_name = const_cast<char *>(argv0);
 }
 
-const char *getprogname()
-{
-    return program_invocation_short_name;
-}
+const char *getprogname() { return program_invocation_short_name; }

@@ -30,10 +30,7 @@ struct trimmed_copy {
     trimmed_copy &operator=(const trimmed_copy &) = delete;
 };
 
-[[nodiscard]] bool is_word_byte(char c)
-{
-    return isalnum(static_cast<unsigned char>(c)) != 0;
-}
+[[nodiscard]] bool is_word_byte(char c) { return isalnum(static_cast<unsigned char>(c)) != 0; }
 
 // The boundaries of the occurrence occ of a tsub_len-byte needle in string.
 [[nodiscard]] bool unibyte_bounded(const char *string, const char *occ, size_t tsub_len)
@@ -106,7 +103,7 @@ struct trimmed_copy {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool mbsstr_trimmed_wordbounded(const char *string, const char *sub)
 {

@@ -10,10 +10,7 @@
 namespace {
 
 // The bytes isspace accepts in the C locale.
-bool is_space_byte(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool is_space_byte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void trim_multibyte(char *d, int how)
 {

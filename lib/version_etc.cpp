@@ -35,8 +35,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
         /* TRANSLATORS: The %s are the authors' names, in order, of up to 35
            columns each (see the four-name form); break the line after a name
            if it would pass 80 columns. */
-        fprintf(stream, F_("Written by %s, %s, and %s.\n"), authors[0], authors[1],
-                authors[2]);
+        fprintf(stream, F_("Written by %s, %s, and %s.\n"), authors[0], authors[1], authors[2]);
         break;
     case 4:
         /* TRANSLATORS: The %s are the authors' names, in order. A name
@@ -44,8 +43,8 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1],
-                authors[2], authors[3]);
+        fprintf(stream, F_("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1], authors[2],
+                authors[3]);
         break;
     case 5:
         /* TRANSLATORS: The %s are the authors' names, in order. A name
@@ -62,8 +61,8 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0],
-                authors[1], authors[2], authors[3], authors[4], authors[5]);
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0], authors[1],
+                authors[2], authors[3], authors[4], authors[5]);
         break;
     case 7:
         /* TRANSLATORS: The %s are the authors' names, in order. A name
@@ -71,8 +70,8 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0],
-                authors[1], authors[2], authors[3], authors[4], authors[5], authors[6]);
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0], authors[1],
+                authors[2], authors[3], authors[4], authors[5], authors[6]);
         break;
     case 8:
         /* TRANSLATORS: The %s are the authors' names, in order. A name
@@ -81,8 +80,7 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
         fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
-                authors[1], authors[2], authors[3], authors[4], authors[5], authors[6],
-                authors[7]);
+                authors[1], authors[2], authors[3], authors[4], authors[5], authors[6], authors[7]);
         break;
     case 9:
         /* TRANSLATORS: The %s are the authors' names, in order. A name
@@ -90,9 +88,9 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"),
-                authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
-                authors[6], authors[7], authors[8]);
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"), authors[0],
+                authors[1], authors[2], authors[3], authors[4], authors[5], authors[6], authors[7],
+                authors[8]);
         break;
     default:
         /* TRANSLATORS: The %s are the first nine of ten or more authors'
@@ -100,13 +98,13 @@ void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
            columns each (see the four-name form); every line must fit 80
            columns: break the lines after any name, as many as needed. */
         fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
-                authors[0], authors[1], authors[2], authors[3], authors[4], authors[5],
-                authors[6], authors[7], authors[8]);
+                authors[0], authors[1], authors[2], authors[3], authors[4], authors[5], authors[6],
+                authors[7], authors[8]);
         break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void version_etc_arn(FILE *stream, const char *command_name, const char *package,
                      const char *version, const char *const *authors, size_t n_authors)
@@ -126,8 +124,8 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
     /* TRANSLATORS: %s is the web address of the licence's text. */
     fprintf(stream,
             F_("Licensed under the MIT License <%s>.\n"
-              "You are free to use, change and share this program.\n"
-              "It comes with no warranty of any kind.\n"),
+               "You are free to use, change and share this program.\n"
+               "It comes with no warranty of any kind.\n"),
             LICENSE_URL);
     putc('\n', stream);
 
@@ -159,8 +157,8 @@ void version_etc_va(FILE *stream, const char *command_name, const char *package,
     version_etc_arn(stream, command_name, package, version, table, n_authors);
 }
 
-void version_etc(FILE *stream, const char *command_name, const char *package,
-                 const char *version, ...)
+void version_etc(FILE *stream, const char *command_name, const char *package, const char *version,
+                 ...)
 {
     va_list authors;
     va_start(authors, version);

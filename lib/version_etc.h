@@ -32,9 +32,8 @@ void version_etc_va(FILE *stream, const char *command_name, const char *package,
                     const char *version, va_list authors);
 
 // The author names follow version, ended by a null pointer.
-void version_etc(FILE *stream, const char *command_name, const char *package,
-                 const char *version, ...)
-    __attribute__((sentinel));
+void version_etc(FILE *stream, const char *command_name, const char *package, const char *version,
+                 ...) __attribute__((sentinel));
 
 // The help screen's footer, on standard output: an empty line, then where to
 // report bugs, the home page and where to find general help.

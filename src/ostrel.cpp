@@ -63,7 +63,8 @@ constexpr option longopts[] = {
     // from the build setting, so the catalog template adds it from the same
     // setting rather than finding it here.
     if (lc_messages != nullptr && strncmp(lc_messages, "en_", 3) != 0) {
-        fprintf(stream, translate_format("Report %s translation bugs to <" TRANSLATION_TEAMS_URL ">\n"),
+        fprintf(stream,
+                translate_format("Report %s translation bugs to <" TRANSLATION_TEAMS_URL ">\n"),
                 PACKAGE_NAME);
     }
     exit(stream == stderr ? EXIT_FAILURE : EXIT_SUCCESS);
@@ -85,8 +86,8 @@ constexpr option longopts[] = {
     authors[2] = proper_name(N_("Ilka Varnesse"));
     /* TRANSLATORS: An author's name; see "Orvo Tandrel". */
     authors[3] = proper_name(N_("Dov Quillane"));
-    version_etc(stdout, PACKAGE, PACKAGE_NAME, PACKAGE_VERSION, authors[0], authors[1],
-                authors[2], authors[3], static_cast<const char *>(nullptr));
+    version_etc(stdout, PACKAGE, PACKAGE_NAME, PACKAGE_VERSION, authors[0], authors[1], authors[2],
+                authors[3], static_cast<const char *>(nullptr));
     exit(EXIT_SUCCESS);
 }
 
@@ -130,7 +131,7 @@ constexpr option longopts[] = {
     exit(EXIT_SUCCESS);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

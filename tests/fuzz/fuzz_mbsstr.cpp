@@ -21,8 +21,7 @@ namespace {
 constexpr size_t max_haystack = 4096;
 constexpr size_t max_needle = 1024;
 
-std::string repeat(const std::string &unit, unsigned count, const std::string &tail,
-                   size_t limit)
+std::string repeat(const std::string &unit, unsigned count, const std::string &tail, size_t limit)
 {
     std::string s;
     for (unsigned i = 0; i < count && s.size() < limit; ++i) {

@@ -228,8 +228,8 @@ scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_op
             if (!in.with_table && in.posix && !in.long_only) {
                 s.result = rpl_getopt(argc, argv, options);
             } else if (in.posix) {
-                s.result = rpl_getopt_internal(argc, argv, options, table, index_ptr,
-                                               in.long_only, true);
+                s.result =
+                    rpl_getopt_internal(argc, argv, options, table, index_ptr, in.long_only, true);
             } else if (in.long_only) {
                 s.result = rpl_getopt_long_only(argc, argv, options, table, index_ptr);
             } else {
@@ -246,8 +246,8 @@ scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_op
             s.optopt = d.optopt;
         } else {
             if (in.posix) {
-                s.result = _getopt_internal_r(argc, argv, options, table, index_ptr,
-                                              in.long_only, &d, true);
+                s.result = _getopt_internal_r(argc, argv, options, table, index_ptr, in.long_only,
+                                              &d, true);
             } else if (in.long_only) {
                 s.result = _getopt_long_only_r(argc, argv, options, table, index_ptr, &d);
             } else {
@@ -274,7 +274,8 @@ scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_op
         fuzz::require(s.optind >= 0 && s.optind <= argc, "optind within 0 and argc");
         fuzz::require(s.optarg == nullptr || points_into_an_argument(in, s.optarg),
                       "optarg points into an argument text");
-        fuzz::require(index == -2 || (index >= 0 && static_cast<size_t>(index) + 1 < in.table.size()),
+        fuzz::require(index == -2 ||
+                          (index >= 0 && static_cast<size_t>(index) + 1 < in.table.size()),
                       "the index out-pointer receives a table index");
         if (s.result == -1) {
             break;
@@ -282,8 +283,8 @@ scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_op
         if (!in.move_optind) {
             continue;
         }
-        const bool move = by != scanner::own ? n == moved_at
-                                              : n == static_cast<int>(in.move_after_step);
+        const bool move =
+            by != scanner::own ? n == moved_at : n == static_cast<int>(in.move_after_step);
         if (move) {
             moved_at = n;
             const int to = static_cast<int>(in.move_to % static_cast<unsigned>(argc + 1));
@@ -322,9 +323,10 @@ void check_diagnostics(const scan_input &in, const scan_result &r)
         fuzz::require(r.diagnostics.empty(), "no diagnostics when they are off");
         return;
     }
-    const auto errors = static_cast<size_t>(
-        std::count_if(r.steps.begin(), r.steps.end(), [](const step &s) { return s.result == '?'; }));
-    const auto lines = static_cast<size_t>(std::count(r.diagnostics.begin(), r.diagnostics.end(), '\n'));
+    const auto errors = static_cast<size_t>(std::count_if(
+        r.steps.begin(), r.steps.end(), [](const step &s) { return s.result == '?'; }));
+    const auto lines =
+        static_cast<size_t>(std::count(r.diagnostics.begin(), r.diagnostics.end(), '\n'));
     // '?' may also be an option character or a table value, returned for an
     // accepted option without a diagnostic.
     bool question_accepted = in.options.find('?') != std::string::npos;
@@ -384,8 +386,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // An empty vector ends every scan at once and leaves the state alone.
         char *argv[] = {nullptr};
         scanner_state d;
-        fuzz::require(_getopt_long_r(0, argv, in.options.c_str(), in.table.data(), nullptr, &d) == -1
-                          && d.optind == 1 && d.started == 0,
+        fuzz::require(_getopt_long_r(0, argv, in.options.c_str(), in.table.data(), nullptr, &d) ==
+                              -1 &&
+                          d.optind == 1 && d.started == 0,
                       "argc 0 gives -1 and changes nothing");
         return 0;
     }

@@ -49,13 +49,13 @@ std::vector<element> elements(const std::string &s)
     return out;
 }
 
-bool same(const std::string &a_text, const element &a, const std::string &b_text,
-          const element &b)
+bool same(const std::string &a_text, const element &a, const std::string &b_text, const element &b)
 {
     if (a.valid && b.valid && !a.composite && !b.composite) {
         return a.wc == b.wc;
     }
-    return a.nbytes == b.nbytes && a_text.compare(a.offset, a.nbytes, b_text, b.offset, b.nbytes) == 0;
+    return a.nbytes == b.nbytes &&
+           a_text.compare(a.offset, a.nbytes, b_text, b.offset, b.nbytes) == 0;
 }
 
 bool reference(const std::string &string, const std::string &sub)

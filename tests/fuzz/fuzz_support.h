@@ -25,8 +25,14 @@
 namespace fuzz {
 
 inline const char *const locales[] = {
-    "C",          "de_DE.UTF-8",       "de_DE.ISO-8859-1", "zh_HK.BIG5-HKSCS",
-    "zh_TW.BIG5", "ja_JP.EUC-JISX0213", "ja_JP.EUC-JP",    "zh_CN.GBK",
+    "C",
+    "de_DE.UTF-8",
+    "de_DE.ISO-8859-1",
+    "zh_HK.BIG5-HKSCS",
+    "zh_TW.BIG5",
+    "ja_JP.EUC-JISX0213",
+    "ja_JP.EUC-JP",
+    "zh_CN.GBK",
     "zh_CN.GB18030",
 };
 constexpr int locale_count = sizeof locales / sizeof locales[0];
@@ -45,10 +51,7 @@ inline void require(bool holds, const char *property)
     }
 }
 
-inline void set_locpath()
-{
-    setenv("LOCPATH", OSTREL_FUZZ_LOCPATH, 0);
-}
+inline void set_locpath() { setenv("LOCPATH", OSTREL_FUZZ_LOCPATH, 0); }
 
 // Switches LC_ALL to the locale the selector byte names. A locale that cannot
 // be set would quietly turn the whole run into a C-locale run, so it stops
@@ -61,8 +64,7 @@ inline void use_locale(unsigned char selector)
         return;
     }
     if (setlocale(LC_ALL, locales[wanted]) == nullptr) {
-        fprintf(stderr, "locale %s is missing (LOCPATH=%s)\n", locales[wanted],
-                getenv("LOCPATH"));
+        fprintf(stderr, "locale %s is missing (LOCPATH=%s)\n", locales[wanted], getenv("LOCPATH"));
         abort();
     }
     current = wanted;
@@ -101,8 +103,8 @@ inline std::vector<ref_char> decode(const char *text, size_t length, bool nul_te
     size_t i = 0;
     while (i < length) {
         if (c_locale) {
-            chars.push_back({i, 1, true, static_cast<wchar_t>(static_cast<unsigned char>(text[i])),
-                             false});
+            chars.push_back(
+                {i, 1, true, static_cast<wchar_t>(static_cast<unsigned char>(text[i])), false});
             ++i;
             continue;
         }
@@ -110,8 +112,7 @@ inline std::vector<ref_char> decode(const char *text, size_t length, bool nul_te
         wchar_t wc = 0;
         const size_t offered = nul_terminated ? length - i + 1 : length - i;
         const size_t r = mbrtowc(&wc, text + i, offered, &state);
-        if (r == static_cast<size_t>(-1)
-            || (r == static_cast<size_t>(-2) && nul_terminated)) {
+        if (r == static_cast<size_t>(-1) || (r == static_cast<size_t>(-2) && nul_terminated)) {
             chars.push_back({i, 1, false, 0, false});
             ++i;
         } else if (r == static_cast<size_t>(-2)) {
@@ -126,8 +127,7 @@ inline std::vector<ref_char> decode(const char *text, size_t length, bool nul_te
     return chars;
 }
 
-inline bool char_equal(const char *a_text, const ref_char &a, const char *b_text,
-                       const ref_char &b)
+inline bool char_equal(const char *a_text, const ref_char &a, const char *b_text, const ref_char &b)
 {
     if (a.valid && b.valid && !a.composite && !b.composite) {
         return a.wc == b.wc;
@@ -149,7 +149,9 @@ inline std::string trim(const std::string &s, int mode)
     size_t end = s.size();
     if (MB_CUR_MAX > 1) {
         const std::vector<ref_char> chars = decode(s.c_str(), s.size(), false);
-        auto space = [&](const ref_char &c) { return c.valid && iswspace(static_cast<wint_t>(c.wc)); };
+        auto space = [&](const ref_char &c) {
+            return c.valid && iswspace(static_cast<wint_t>(c.wc));
+        };
         size_t first = 0;
         size_t last = chars.size();
         if (mode != 0) {
@@ -187,7 +189,8 @@ inline std::string trim(const std::string &s, int mode)
 struct exact_block {
     char *bytes;
 
-    exact_block(const void *data, size_t size) : bytes(static_cast<char *>(malloc(size == 0 ? 1 : size)))
+    exact_block(const void *data, size_t size)
+        : bytes(static_cast<char *>(malloc(size == 0 ? 1 : size)))
     {
         if (size != 0) {
             memcpy(bytes, data, size);

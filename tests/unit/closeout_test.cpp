@@ -129,7 +129,7 @@ TEST(CloseStdoutDeathTest, ErrorIndicatorAloneGivesWriteErrorWithoutReason)
             program_invocation_short_name = const_cast<char *>("ostrel");
             atexit(close_stdout);
             dup2(open("/dev/null", O_WRONLY), 1);
-            fgetc(stdout); // a read on a write-only stream sets the indicator
+            fgetc(stdout);  // a read on a write-only stream sets the indicator
             exit(0);
         },
         ::testing::ExitedWithCode(1), "^ostrel: write error\n$");
@@ -151,4 +151,4 @@ TEST(CloseStdoutDeathTest, ClosedStderrFailsSilently)
         ::testing::ExitedWithCode(1), "");
 }
 
-} // namespace
+}  // namespace

@@ -39,12 +39,12 @@ protected:
 
 TEST_F(Diag, OneLine)
 {
-    EXPECT_TRUE(line(0, "bad thing", "ostrel: bad thing\n"));                 // no reason
+    EXPECT_TRUE(line(0, "bad thing", "ostrel: bad thing\n"));                  // no reason
     EXPECT_TRUE(line(ENOENT, "x", "ostrel: x: No such file or directory\n"));  // reason
     EXPECT_TRUE(line(ENOSPC, "write error", "ostrel: write error: No space left on device\n"));
-    EXPECT_TRUE(line(123456, "x", "ostrel: x: Unknown system error\n")); // no text for it
-    EXPECT_TRUE(line(-1, "x", "ostrel: x: Unknown system error\n"));     // negative
-    EXPECT_TRUE(line(0, "100%", "ostrel: 100%\n"));                      // an argument, not a format
+    EXPECT_TRUE(line(123456, "x", "ostrel: x: Unknown system error\n"));  // no text for it
+    EXPECT_TRUE(line(-1, "x", "ostrel: x: Unknown system error\n"));      // negative
+    EXPECT_TRUE(line(0, "100%", "ostrel: 100%\n"));  // an argument, not a format
 }
 
 TEST_F(Diag, FormatsItsArguments)
@@ -114,4 +114,4 @@ TEST_F(DiagDeathTest, LeavesAClosedStdoutAlone)
         ::testing::ExitedWithCode(0), "^ostrel: msg\n$");
 }
 
-} // namespace
+}  // namespace

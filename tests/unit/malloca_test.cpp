@@ -8,10 +8,7 @@
 
 namespace {
 
-uintptr_t address(const void *p)
-{
-    return reinterpret_cast<uintptr_t>(p);
-}
+uintptr_t address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
 
 // A heap block: 8 past a multiple of 16, its distance byte from 1 to 16, and
 // all n bytes writable (the sanitizer and valgrind runs check the bounds).
@@ -35,11 +32,11 @@ uintptr_t address(const void *p)
 
 TEST(Mmalloca, HeapBlockLayout)
 {
-    EXPECT_TRUE(heap_block_ok(0));      // still a usable, releasable pointer
+    EXPECT_TRUE(heap_block_ok(0));  // still a usable, releasable pointer
     EXPECT_TRUE(heap_block_ok(1));
     EXPECT_TRUE(heap_block_ok(15));
-    EXPECT_TRUE(heap_block_ok(16));     // the size of the slack itself
-    EXPECT_TRUE(heap_block_ok(4017));   // just above the stack limit
+    EXPECT_TRUE(heap_block_ok(16));    // the size of the slack itself
+    EXPECT_TRUE(heap_block_ok(4017));  // just above the stack limit
     EXPECT_TRUE(heap_block_ok(1 << 20));
 }
 
@@ -56,9 +53,12 @@ enum class kind { stack, heap, none };
 const char *kind_name(kind k)
 {
     switch (k) {
-    case kind::stack: return "stack";
-    case kind::heap: return "heap";
-    case kind::none: return "null";
+    case kind::stack:
+        return "stack";
+    case kind::heap:
+        return "heap";
+    case kind::none:
+        return "null";
     }
     return "?";
 }
@@ -91,9 +91,9 @@ TEST(Malloca, StackOrHeapBySize)
 {
     const size_t word = sizeof(size_t);
     EXPECT_TRUE(malloca_gives(0, word, kind::stack));
-    EXPECT_TRUE(malloca_gives(4016, 1, kind::stack));         // exactly the limit
+    EXPECT_TRUE(malloca_gives(4016, 1, kind::stack));  // exactly the limit
     EXPECT_TRUE(malloca_gives(4016 / word, word, kind::stack));
-    EXPECT_TRUE(malloca_gives(4017, 1, kind::heap));          // one byte over
+    EXPECT_TRUE(malloca_gives(4017, 1, kind::heap));  // one byte over
     EXPECT_TRUE(malloca_gives(4016 / word + 1, word, kind::heap));
     // count * size beyond PTRDIFF_MAX, with and without wrapping size_t.
     EXPECT_TRUE(malloca_gives(PTRDIFF_MAX / word + 1, word, kind::none));

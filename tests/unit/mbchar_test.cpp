@@ -30,8 +30,7 @@ std::string describe(const mbchar &c)
     char buf[32];
     std::string out;
     if (c.valid) {
-        snprintf(buf, sizeof buf, "U+%04X%s", static_cast<unsigned>(c.wc),
-                 c.composite ? "+" : "");
+        snprintf(buf, sizeof buf, "U+%04X%s", static_cast<unsigned>(c.wc), c.composite ? "+" : "");
         out = buf;
         if (c.nbytes != 1) {
             snprintf(buf, sizeof buf, "/%zu", c.nbytes);
@@ -56,8 +55,8 @@ std::string describe(const mbchar &c)
                << "walk stopped " << (stop - end) << " bytes off the end; characters: " << got;
     }
     if (got != expected) {
-        return ::testing::AssertionFailure() << "expected \"" << expected << "\", got \"" << got
-                                             << "\"";
+        return ::testing::AssertionFailure()
+               << "expected \"" << expected << "\", got \"" << got << "\"";
     }
     return ::testing::AssertionSuccess();
 }
@@ -94,9 +93,8 @@ std::string describe(const mbchar &c)
 
 TEST(MbcharBasic, ExactlyTheNinetyFiveBasicBytes)
 {
-    const std::string_view basic =
-        "\t\v\f !\"#%&'()*+,-./0123456789:;<=>?"
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_abcdefghijklmnopqrstuvwxyz{|}~";
+    const std::string_view basic = "\t\v\f !\"#%&'()*+,-./0123456789:;<=>?"
+                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_abcdefghijklmnopqrstuvwxyz{|}~";
     ASSERT_EQ(basic.size(), 95u);
     unsigned count = 0;
     for (unsigned c = 0; c < 256; ++c) {
@@ -114,32 +112,41 @@ TEST(MbcharBasic, ExactlyTheNinetyFiveBasicBytes)
 TEST_F(Mbchar, Utf8NulTerminatedWalk)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
-    EXPECT_TRUE(mbuiter_walks("", ""));                                  // nothing before the NUL
-    EXPECT_TRUE(mbuiter_walks("a\xFF" "b", "U+0061 <FF> U+0062"));       // 0xFF begins nothing
-    EXPECT_TRUE(mbuiter_walks("\xC3\xA9", "U+00E9/2"));                   // two-byte character
-    EXPECT_TRUE(mbuiter_walks("x\xC3", "U+0078 <C3>"));                  // lead byte cut by the NUL
-    EXPECT_TRUE(mbuiter_walks("\xE2\x82", "<E2> <82>"));                 // two of three bytes
-    EXPECT_TRUE(mbuiter_walks("\xE2\x82\xC3\xA9", "<E2> <82> U+00E9/2")); // recovers after them
-    EXPECT_TRUE(mbuiter_walks("\xC3" "a", "<C3> U+0061"));               // lead byte, no follower
-    EXPECT_TRUE(mbuiter_walks("\x80" "a", "<80> U+0061"));               // stray continuation byte
-    EXPECT_TRUE(mbuiter_walks("x\xE3\x80\x80y", "U+0078 U+3000/3 U+0079")); // ideographic space
-    EXPECT_TRUE(mbuiter_walks("\xF0\x9F\x98\x80", "U+1F600/4"));          // four-byte character
-    EXPECT_TRUE(mbuiter_walks("\n\r", "U+000A U+000D"));                 // not basic, still valid
-    EXPECT_TRUE(mbuiter_walks("$@`", "U+0024 U+0040 U+0060"));           // non-basic ASCII
-    EXPECT_TRUE(mbuiter_walks("\xC3\xA9t\xC3\xA9", "U+00E9/2 U+0074 U+00E9/2")); // back to fast path
+    EXPECT_TRUE(mbuiter_walks("", ""));  // nothing before the NUL
+    EXPECT_TRUE(mbuiter_walks("a\xFF"
+                              "b",
+                              "U+0061 <FF> U+0062"));     // 0xFF begins nothing
+    EXPECT_TRUE(mbuiter_walks("\xC3\xA9", "U+00E9/2"));   // two-byte character
+    EXPECT_TRUE(mbuiter_walks("x\xC3", "U+0078 <C3>"));   // lead byte cut by the NUL
+    EXPECT_TRUE(mbuiter_walks("\xE2\x82", "<E2> <82>"));  // two of three bytes
+    EXPECT_TRUE(mbuiter_walks("\xE2\x82\xC3\xA9", "<E2> <82> U+00E9/2"));  // recovers after them
+    EXPECT_TRUE(mbuiter_walks("\xC3"
+                              "a",
+                              "<C3> U+0061"));  // lead byte, no follower
+    EXPECT_TRUE(mbuiter_walks("\x80"
+                              "a",
+                              "<80> U+0061"));  // stray continuation byte
+    EXPECT_TRUE(mbuiter_walks("x\xE3\x80\x80y", "U+0078 U+3000/3 U+0079"));  // ideographic space
+    EXPECT_TRUE(mbuiter_walks("\xF0\x9F\x98\x80", "U+1F600/4"));             // four-byte character
+    EXPECT_TRUE(mbuiter_walks("\n\r", "U+000A U+000D"));        // not basic, still valid
+    EXPECT_TRUE(mbuiter_walks("$@`", "U+0024 U+0040 U+0060"));  // non-basic ASCII
+    EXPECT_TRUE(
+        mbuiter_walks("\xC3\xA9t\xC3\xA9", "U+00E9/2 U+0074 U+00E9/2"));  // back to fast path
 }
 
 TEST_F(Mbchar, Utf8LengthBoundedWalk)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
-    EXPECT_TRUE(mbiter_walks(""sv, ""));                                 // reads nothing
-    EXPECT_TRUE(mbiter_walks("\xE2\x82"sv, "<E2 82>"));                  // incomplete: rest of range
-    EXPECT_TRUE(mbiter_walks("a\xC3"sv, "U+0061 <C3>"));                 // lead byte at the end
-    EXPECT_TRUE(mbiter_walks("a\0b"sv, "U+0061 U+0000 U+0062"));         // NUL inside the range
-    EXPECT_TRUE(mbiter_walks("a\xFF" "b"sv, "U+0061 <FF> U+0062"));      // invalid byte
-    EXPECT_TRUE(mbiter_walks("\xE2\x82\xC3\xA9"sv, "<E2> <82> U+00E9/2")); // recovers after them
-    EXPECT_TRUE(mbiter_walks("\xE3\x80\x80\r\n"sv, "U+3000/3 U+000D U+000A")); // wide space, CR LF
-    EXPECT_TRUE(mbiter_walks("ab\xC3\xA9"sv.substr(0, 3), "U+0061 U+0062 <C3>")); // bound cuts é
+    EXPECT_TRUE(mbiter_walks(""sv, ""));                          // reads nothing
+    EXPECT_TRUE(mbiter_walks("\xE2\x82"sv, "<E2 82>"));           // incomplete: rest of range
+    EXPECT_TRUE(mbiter_walks("a\xC3"sv, "U+0061 <C3>"));          // lead byte at the end
+    EXPECT_TRUE(mbiter_walks("a\0b"sv, "U+0061 U+0000 U+0062"));  // NUL inside the range
+    EXPECT_TRUE(mbiter_walks("a\xFF"
+                             "b"sv,
+                             "U+0061 <FF> U+0062"));                        // invalid byte
+    EXPECT_TRUE(mbiter_walks("\xE2\x82\xC3\xA9"sv, "<E2> <82> U+00E9/2"));  // recovers after them
+    EXPECT_TRUE(mbiter_walks("\xE3\x80\x80\r\n"sv, "U+3000/3 U+000D U+000A"));  // wide space, CR LF
+    EXPECT_TRUE(mbiter_walks("ab\xC3\xA9"sv.substr(0, 3), "U+0061 U+0062 <C3>"));  // bound cuts é
 }
 
 // ---- Walks in the double-byte encodings of China, Hong Kong, Taiwan, Japan -----
@@ -148,15 +155,19 @@ TEST_F(Mbchar, CharactersOfSeveralCodePoints)
 {
     ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
     // 88 62 is U+00CA U+0304: one character, and the walk goes on after it.
-    EXPECT_TRUE(mbuiter_walks("\x88\x62" "a", "U+00CA+/2 U+0061"));
-    EXPECT_TRUE(mbuiter_walks("\x88\x62", "U+00CA+/2"));                // then the NUL
+    EXPECT_TRUE(mbuiter_walks("\x88\x62"
+                              "a",
+                              "U+00CA+/2 U+0061"));
+    EXPECT_TRUE(mbuiter_walks("\x88\x62", "U+00CA+/2"));  // then the NUL
     EXPECT_TRUE(mbuiter_walks("\x88\x62\x88\x64\x88\x66", "U+00CA+/2 U+00CA+/2 U+00CA/2"));
     EXPECT_TRUE(mbiter_walks("\x88\x62\0\x88\x62"sv, "U+00CA+/2 U+0000 U+00CA+/2"));
-    EXPECT_TRUE(mbiter_walks("a\x88\x62"sv, "U+0061 U+00CA+/2"));      // at the end of the range
+    EXPECT_TRUE(mbiter_walks("a\x88\x62"sv, "U+0061 U+00CA+/2"));  // at the end of the range
     // The C library hands U+309A out again at every call after A4 F7 (U+304B
     // U+309A); the walk must not wait for it to stop.
     ASSERT_TRUE(use_locale("ja_JP.EUC-JISX0213"));
-    EXPECT_TRUE(mbuiter_walks("\xA4\xF7" "a", "U+304B+/2 U+0061"));
+    EXPECT_TRUE(mbuiter_walks("\xA4\xF7"
+                              "a",
+                              "U+304B+/2 U+0061"));
     EXPECT_TRUE(mbuiter_walks("\xA4\xF7", "U+304B+/2"));
     EXPECT_TRUE(mbuiter_walks("\xA4\xF7\xA4\xAB", "U+304B+/2 U+304B/2"));  // plain ka after it
     EXPECT_TRUE(mbiter_walks("\xA4\xF7\xA4\xF7"sv, "U+304B+/2 U+304B+/2"));
@@ -166,13 +177,15 @@ TEST_F(Mbchar, CharactersOfSeveralCodePoints)
 TEST_F(Mbchar, SecondBytesThatLookLikeAscii)
 {
     ASSERT_TRUE(use_locale("zh_TW.BIG5"));
-    EXPECT_TRUE(mbuiter_walks("\xA4\x40\xA4\x61" "a", "U+4E00/2 U+5140/2 U+0061")); // A4 '@', A4 'a'
-    EXPECT_TRUE(mbuiter_walks("\xA4\x40\xA4", "U+4E00/2 <A4>"));      // lead byte before the NUL
+    EXPECT_TRUE(mbuiter_walks("\xA4\x40\xA4\x61"
+                              "a",
+                              "U+4E00/2 U+5140/2 U+0061"));       // A4 '@', A4 'a'
+    EXPECT_TRUE(mbuiter_walks("\xA4\x40\xA4", "U+4E00/2 <A4>"));  // lead byte before the NUL
     ASSERT_TRUE(use_locale("zh_CN.GBK"));
     EXPECT_TRUE(mbuiter_walks("\x81\x40\x81\x61", "U+4E02/2 U+4E64/2"));
     ASSERT_TRUE(use_locale("ja_JP.EUC-JP"));
-    EXPECT_TRUE(mbuiter_walks("\x8F\xB0\xA1\xA4\xAB", "U+4E02/3 U+304B/2")); // three bytes
-    EXPECT_TRUE(mbiter_walks("\x8F\xB0"sv, "<8F B0>"));               // cut by the range
+    EXPECT_TRUE(mbuiter_walks("\x8F\xB0\xA1\xA4\xAB", "U+4E02/3 U+304B/2"));  // three bytes
+    EXPECT_TRUE(mbiter_walks("\x8F\xB0"sv, "<8F B0>"));                       // cut by the range
 }
 
 TEST_F(Mbchar, Gb18030SequenceCutShortByTheNul)
@@ -183,7 +196,7 @@ TEST_F(Mbchar, Gb18030SequenceCutShortByTheNul)
     EXPECT_TRUE(mbuiter_walks("\x90\x30", "<90> U+0030"));
     EXPECT_TRUE(mbuiter_walks("a\x81\x30\x81", "U+0061 <81> U+0030 <81>"));
     EXPECT_TRUE(mbuiter_walks("\x81\x30\x81\x30\x95\x32\x82\x36", "U+0080/4 U+20000/4"));
-    EXPECT_TRUE(mbiter_walks("\x90\x30"sv, "<90 30>"));               // cut by the range
+    EXPECT_TRUE(mbiter_walks("\x90\x30"sv, "<90 30>"));  // cut by the range
     EXPECT_TRUE(mbiter_walks("\xA1\xA1x\xA1\xA1"sv, "U+3000/2 U+0078 U+3000/2"));
 }
 
@@ -192,7 +205,7 @@ TEST_F(Mbchar, Gb18030SequenceCutShortByTheNul)
 TEST_F(Mbchar, CLocaleTakesEveryByteAsItself)
 {
     ASSERT_TRUE(use_locale("C"));
-    EXPECT_TRUE(mbuiter_walks("\xE9", "U+00E9"));                        // rejected by the platform
+    EXPECT_TRUE(mbuiter_walks("\xE9", "U+00E9"));  // rejected by the platform
     EXPECT_TRUE(mbuiter_walks("a\xFF\x80\n", "U+0061 U+00FF U+0080 U+000A"));
     EXPECT_TRUE(mbiter_walks("\xC3\xA9\0"sv, "U+00C3 U+00A9 U+0000"));  // no multibyte characters
 }
@@ -200,8 +213,8 @@ TEST_F(Mbchar, CLocaleTakesEveryByteAsItself)
 TEST_F(Mbchar, Latin1LocaleDecodesEveryByte)
 {
     ASSERT_TRUE(use_locale("de_DE.ISO-8859-1"));
-    EXPECT_TRUE(mbuiter_walks("\xE9t\xE9", "U+00E9 U+0074 U+00E9"));     // é is one byte
-    EXPECT_TRUE(mbiter_walks("\xC3\xA9\xFF"sv, "U+00C3 U+00A9 U+00FF")); // UTF-8 bytes are letters
+    EXPECT_TRUE(mbuiter_walks("\xE9t\xE9", "U+00E9 U+0074 U+00E9"));      // é is one byte
+    EXPECT_TRUE(mbiter_walks("\xC3\xA9\xFF"sv, "U+00C3 U+00A9 U+00FF"));  // UTF-8 bytes are letters
 }
 
 // ---- Values ---------------------------------------------------------------------
@@ -221,25 +234,25 @@ TEST(MbcharValues, Equality)
     EXPECT_FALSE(mbchar_equal(valid("\x88\x66", 2, 0xCA), composite));
     EXPECT_TRUE(mbchar_equal(composite, composite));
     // Otherwise the bytes decide.
-    EXPECT_TRUE(mbchar_equal(invalid("\xFF", 1), invalid("\xFF", 1)));      // same invalid byte
-    EXPECT_FALSE(mbchar_equal(invalid("\xFF", 1), invalid("\xFE", 1)));     // other byte
-    EXPECT_FALSE(mbchar_equal(invalid("\xE2\x82", 2), invalid("\xE2", 1))); // other length
-    EXPECT_TRUE(mbchar_equal(valid("\xFF", 1, 0xFF), invalid("\xFF", 1)));  // valid and invalid
+    EXPECT_TRUE(mbchar_equal(invalid("\xFF", 1), invalid("\xFF", 1)));       // same invalid byte
+    EXPECT_FALSE(mbchar_equal(invalid("\xFF", 1), invalid("\xFE", 1)));      // other byte
+    EXPECT_FALSE(mbchar_equal(invalid("\xE2\x82", 2), invalid("\xE2", 1)));  // other length
+    EXPECT_TRUE(mbchar_equal(valid("\xFF", 1, 0xFF), invalid("\xFF", 1)));   // valid and invalid
     EXPECT_FALSE(mbchar_equal(valid("\xC3\xA9", 2, 0xE9), invalid("\xC3", 1)));
 }
 
 TEST_F(Mbchar, Classification)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
-    EXPECT_TRUE(mbchar_isspace(valid(" ", 1, L' ')));                 // space
-    EXPECT_TRUE(mbchar_isspace(valid("\n", 1, L'\n')));               // line feed
-    EXPECT_TRUE(mbchar_isspace(valid("\xE3\x80\x80", 3, 0x3000)));    // ideographic space
+    EXPECT_TRUE(mbchar_isspace(valid(" ", 1, L' ')));               // space
+    EXPECT_TRUE(mbchar_isspace(valid("\n", 1, L'\n')));             // line feed
+    EXPECT_TRUE(mbchar_isspace(valid("\xE3\x80\x80", 3, 0x3000)));  // ideographic space
     EXPECT_FALSE(mbchar_isspace(valid("a", 1, L'a')));
-    EXPECT_FALSE(mbchar_isspace(invalid(" ", 1)));                    // invalid: never space
-    EXPECT_TRUE(mbchar_isalnum(valid("\xC3\xA9", 2, 0xE9)));          // é
+    EXPECT_FALSE(mbchar_isspace(invalid(" ", 1)));            // invalid: never space
+    EXPECT_TRUE(mbchar_isalnum(valid("\xC3\xA9", 2, 0xE9)));  // é
     EXPECT_TRUE(mbchar_isalnum(valid("7", 1, L'7')));
     EXPECT_FALSE(mbchar_isalnum(valid("-", 1, L'-')));
-    EXPECT_FALSE(mbchar_isalnum(invalid("a", 1)));                    // invalid: never alnum
+    EXPECT_FALSE(mbchar_isalnum(invalid("a", 1)));  // invalid: never alnum
 }
 
 // mbchar_isspace answers basic characters itself: it must agree with
@@ -282,24 +295,24 @@ TEST_F(Mbchar, ConversionInTheCLocale)
 {
     for (const char *name : {"C", "POSIX"}) {
         ASSERT_TRUE(use_locale(name));
-        EXPECT_TRUE(converts("\xE9", 1, 1, 0xE9)) << name;   // byte taken as itself
+        EXPECT_TRUE(converts("\xE9", 1, 1, 0xE9)) << name;  // byte taken as itself
         EXPECT_TRUE(converts("\xFF", 1, 1, 0xFF)) << name;
         EXPECT_TRUE(converts("a", 1, 1, L'a')) << name;
-        EXPECT_TRUE(converts("", 1, 0, 0)) << name;          // the NUL character
-        EXPECT_TRUE(converts("\xE9", 0, incomplete, 0)) << name; // no byte offered: platform's
+        EXPECT_TRUE(converts("", 1, 0, 0)) << name;               // the NUL character
+        EXPECT_TRUE(converts("\xE9", 0, incomplete, 0)) << name;  // no byte offered: platform's
         mbstate_t state{};
-        EXPECT_EQ(rpl_mbrtowc(nullptr, "\x80", 1, &state), 1u) << name; // null pwc
+        EXPECT_EQ(rpl_mbrtowc(nullptr, "\x80", 1, &state), 1u) << name;  // null pwc
     }
 }
 
 TEST_F(Mbchar, ConversionInOtherLocales)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
-    EXPECT_TRUE(converts("\xC3\xA9", 2, 2, 0xE9));          // é
-    EXPECT_TRUE(converts("\xE9", 1, incomplete, 0));        // é's lead byte alone
-    EXPECT_TRUE(converts("\xFF", 1, invalid_seq, 0));       // never valid in UTF-8
+    EXPECT_TRUE(converts("\xC3\xA9", 2, 2, 0xE9));     // é
+    EXPECT_TRUE(converts("\xE9", 1, incomplete, 0));   // é's lead byte alone
+    EXPECT_TRUE(converts("\xFF", 1, invalid_seq, 0));  // never valid in UTF-8
     ASSERT_TRUE(use_locale("de_DE.ISO-8859-1"));
-    EXPECT_TRUE(converts("\xE9", 1, 1, 0xE9));              // the platform's own result
+    EXPECT_TRUE(converts("\xE9", 1, 1, 0xE9));  // the platform's own result
 }
 
 // ---- Locale names -----------------------------------------------------------------
@@ -310,11 +323,8 @@ TEST_F(Mbchar, HardLocale)
         const char *name;
         bool hard;
     } cases[] = {
-        {"C", false},
-        {"POSIX", false},
-        {"C.UTF-8", true},
-        {"de_DE.UTF-8", true},
-        {"de_DE.ISO-8859-1", true},
+        {"C", false},          {"POSIX", false},           {"C.UTF-8", true},
+        {"de_DE.UTF-8", true}, {"de_DE.ISO-8859-1", true},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(use_locale(c.name));
@@ -346,12 +356,12 @@ TEST_F(Mbchar, LocaleNameQueries)
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     ASSERT_NE(setlocale(LC_NUMERIC, "C"), nullptr);
     for (locale_query query : {&setlocale_null_r, &setlocale_null_unlocked}) {
-        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 8, 0, "C\0ZZZZZZ"sv));      // fits
-        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 2, 0, "C\0ZZZZZZ"sv));      // fits exactly
-        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 1, ERANGE, "\0ZZZZZZZ"sv)); // NUL only
-        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 0, ERANGE, "ZZZZZZZZ"sv));  // writes nothing
-        EXPECT_TRUE(query_gives(query, LC_CTYPE, 6, ERANGE, "de_DE\0ZZ"sv));   // truncated
-        EXPECT_TRUE(query_gives(query, -1, 8, EINVAL, "\0ZZZZZZZ"sv));         // bad category
+        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 8, 0, "C\0ZZZZZZ"sv));       // fits
+        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 2, 0, "C\0ZZZZZZ"sv));       // fits exactly
+        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 1, ERANGE, "\0ZZZZZZZ"sv));  // NUL only
+        EXPECT_TRUE(query_gives(query, LC_NUMERIC, 0, ERANGE, "ZZZZZZZZ"sv));   // writes nothing
+        EXPECT_TRUE(query_gives(query, LC_CTYPE, 6, ERANGE, "de_DE\0ZZ"sv));    // truncated
+        EXPECT_TRUE(query_gives(query, -1, 8, EINVAL, "\0ZZZZZZZ"sv));          // bad category
         EXPECT_TRUE(query_gives(query, -1, 0, EINVAL, "ZZZZZZZZ"sv));
     }
 }
@@ -416,7 +426,8 @@ TEST(MbcharStrings, MemchrStaysInsideTheRange)
     // misfire.
     for (const int c : {int{'a'}, 0, 0x80, 0xFF, 0x100 + 'a'}) {
         const auto target = static_cast<char>(static_cast<unsigned char>(c));
-        for (const char filler : {static_cast<char>(target ^ 1), static_cast<char>(target ^ 0x80)}) {
+        for (const char filler :
+             {static_cast<char>(target ^ 1), static_cast<char>(target ^ 0x80)}) {
             for (size_t tail = 0; tail < 4; ++tail) {
                 for (size_t n = 0; n <= 20; ++n) {
                     for (size_t at = 0; at <= n; ++at) {  // at == n: no match

@@ -38,8 +38,7 @@ long offset_of(const char *found, const std::string &haystack)
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "mbsstr(" << shown(haystack) << ", " << shown(needle)
-                                         << "): expected offset " << expected << ", got "
-                                         << actual;
+                                         << "): expected offset " << expected << ", got " << actual;
 }
 
 std::string repeat(const std::string &piece, size_t n)
@@ -133,14 +132,14 @@ struct switch_case {
     const long start = s.fast_start - base;
     // The bytes path goes on from where it is, the characters path from the start.
     const long want_start = multibyte ? 0 : at;
-    if (at != static_cast<long>(c.switch_outer) || s.switch_outer != c.switch_outer
-        || s.switch_comparisons != c.switch_comparisons || start != want_start) {
+    if (at != static_cast<long>(c.switch_outer) || s.switch_outer != c.switch_outer ||
+        s.switch_comparisons != c.switch_comparisons || start != want_start) {
         return ::testing::AssertionFailure()
                << shown(c.needle) << ": expected the switch at offset " << c.switch_outer
                << " (outer count " << c.switch_outer << ", comparison count "
                << c.switch_comparisons << ", fast search from " << want_start << "), got offset "
-               << at << " (" << s.switch_outer << ", " << s.switch_comparisons << ", from "
-               << start << ")";
+               << at << " (" << s.switch_outer << ", " << s.switch_comparisons << ", from " << start
+               << ")";
     }
     return ::testing::AssertionSuccess();
 }
@@ -179,8 +178,7 @@ TEST_P(MbsstrPath, SwitchRule)
     probe.deny_byte_search = true;
     for (const switch_case &c : switch_cases()) {
         EXPECT_TRUE(switches_as(c, multibyte()));
-        EXPECT_EQ(probe.last.table,
-                  c.switch_outer == 0 ? mbsstr_table::none : mbsstr_table::stack)
+        EXPECT_EQ(probe.last.table, c.switch_outer == 0 ? mbsstr_table::none : mbsstr_table::stack)
             << shown(c.needle);
     }
 }
@@ -230,9 +228,9 @@ TEST_F(Mbsstr, UnibyteTableStackOrHeap)
     ASSERT_TRUE(use_locale("C"));
     probe.deny_byte_search = true;
     const size_t fits = malloca_stack_max / sizeof(size_t);
-    EXPECT_TRUE(table_from("a", {5, mbsstr_table::stack}));          // the shortest that switches
-    EXPECT_TRUE(table_from("a", {fits, mbsstr_table::stack}));       // 502 entries: 4016 bytes
-    EXPECT_TRUE(table_from("a", {fits + 1, mbsstr_table::heap}));    // one entry more
+    EXPECT_TRUE(table_from("a", {5, mbsstr_table::stack}));        // the shortest that switches
+    EXPECT_TRUE(table_from("a", {fits, mbsstr_table::stack}));     // 502 entries: 4016 bytes
+    EXPECT_TRUE(table_from("a", {fits + 1, mbsstr_table::heap}));  // one entry more
     EXPECT_TRUE(table_from("a", {4 * fits, mbsstr_table::heap}));
 }
 
@@ -271,46 +269,69 @@ TEST_F(Mbsstr, MultibyteSwitchCountsCharacters)
 TEST_F(Mbsstr, CharacterBoundariesInUtf8)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
-    EXPECT_TRUE(finds("\xC3\xA9", "\xA9", -1));          // A9 is the tail of é, no character
-    EXPECT_TRUE(finds("\xC3\xA9", "\xC3", -1));          // lone C3 is invalid, é is valid
-    EXPECT_TRUE(finds("x\xC3\xA9y", "\xC3\xA9y", 1));    // whole characters match
-    EXPECT_TRUE(finds("a\xFF" "b", "\xFF", 1));          // an invalid byte matches itself
-    EXPECT_TRUE(finds("a\xFF" "b", "\xFF" "b", 1));      // ... and goes on after it
-    EXPECT_TRUE(finds("a\xFE" "b", "\xFF", -1));         // ... but no other invalid byte
-    EXPECT_TRUE(finds("\xC3" "a", "\xC3", 0));           // C3 cut short by a
+    EXPECT_TRUE(finds("\xC3\xA9", "\xA9", -1));        // A9 is the tail of é, no character
+    EXPECT_TRUE(finds("\xC3\xA9", "\xC3", -1));        // lone C3 is invalid, é is valid
+    EXPECT_TRUE(finds("x\xC3\xA9y", "\xC3\xA9y", 1));  // whole characters match
+    EXPECT_TRUE(finds("a\xFF"
+                      "b",
+                      "\xFF", 1));  // an invalid byte matches itself
+    EXPECT_TRUE(finds("a\xFF"
+                      "b",
+                      "\xFF"
+                      "b",
+                      1));  // ... and goes on after it
+    EXPECT_TRUE(finds("a\xFE"
+                      "b",
+                      "\xFF", -1));  // ... but no other invalid byte
+    EXPECT_TRUE(finds("\xC3"
+                      "a",
+                      "\xC3", 0));                       // C3 cut short by a
     EXPECT_TRUE(finds("x\xC3", "\xC3", 1));              // C3 cut short by the NUL
     EXPECT_TRUE(finds("\xE2\x82\xAC", "\xE2\x82", -1));  // € is one character, not E2 82
-    EXPECT_TRUE(finds("\xE2\x82" "a", "\xE2\x82", 0));    // E2 and 82 cut short, both ways
-    EXPECT_TRUE(finds("\xE2\x82" "a", "\x82" "a", 1));     // each invalid byte is a character
+    EXPECT_TRUE(finds("\xE2\x82"
+                      "a",
+                      "\xE2\x82", 0));  // E2 and 82 cut short, both ways
+    EXPECT_TRUE(finds("\xE2\x82"
+                      "a",
+                      "\x82"
+                      "a",
+                      1));  // each invalid byte is a character
 }
 
 TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
 {
     // A second byte that equals an ASCII needle is no occurrence of it.
     ASSERT_TRUE(use_locale("zh_TW.BIG5"));
-    EXPECT_TRUE(finds("\xA4\x40", "@", -1));                 // A4 40 is U+4E00
-    EXPECT_TRUE(finds("\xA4\x61" "a", "a", 2));              // A4 61 is U+5140; then a
+    EXPECT_TRUE(finds("\xA4\x40", "@", -1));  // A4 40 is U+4E00
+    EXPECT_TRUE(finds("\xA4\x61"
+                      "a",
+                      "a", 2));                              // A4 61 is U+5140; then a
     EXPECT_TRUE(finds("\xA4\x40\xA4\x61", "\x40\xA4", -1));  // across a boundary
     ASSERT_TRUE(use_locale("zh_CN.GBK"));
     EXPECT_TRUE(finds("\x81\x40\x81\x61", "a", -1));
     EXPECT_TRUE(finds("\x81\x40\x81\x61", "\x81\x61", 2));
     ASSERT_TRUE(use_locale("zh_CN.GB18030"));
-    EXPECT_TRUE(finds("\x81\x30\x81\x30", "0", -1));        // digits inside U+0080
+    EXPECT_TRUE(finds("\x81\x30\x81\x30", "0", -1));  // digits inside U+0080
     EXPECT_TRUE(finds("\x81\x30\x81\x30", "\x81\x30", -1));
-    EXPECT_TRUE(finds("\x90\x30", "0", 1));                   // 90 cut short: 30 is a digit
+    EXPECT_TRUE(finds("\x90\x30", "0", 1));  // 90 cut short: 30 is a digit
     ASSERT_TRUE(use_locale("ja_JP.EUC-JP"));
-    EXPECT_TRUE(finds("\x8F\xB0\xA1", "\xB0\xA1", -1));       // the tail of U+4E02
+    EXPECT_TRUE(finds("\x8F\xB0\xA1", "\xB0\xA1", -1));  // the tail of U+4E02
     // A character of two code points is neither its first code point alone
     // nor another character that begins with it.
     ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
-    EXPECT_TRUE(finds("\x88\x62", "\x88\x66", -1));            // U+00CA U+0304 is not U+00CA
+    EXPECT_TRUE(finds("\x88\x62", "\x88\x66", -1));  // U+00CA U+0304 is not U+00CA
     EXPECT_TRUE(finds("\x88\x66\x88\x62", "\x88\x62", 2));
-    EXPECT_TRUE(finds("\x88\x62\x88\x64", "\x88\x64", 2));    // U+00CA U+030C
-    EXPECT_TRUE(finds("\x88\x62" "b", "b", 2));
+    EXPECT_TRUE(finds("\x88\x62\x88\x64", "\x88\x64", 2));  // U+00CA U+030C
+    EXPECT_TRUE(finds("\x88\x62"
+                      "b",
+                      "b", 2));
     ASSERT_TRUE(use_locale("ja_JP.EUC-JISX0213"));
-    EXPECT_TRUE(finds("\xA4\xF7", "\xA4\xAB", -1));            // U+304B U+309A is not U+304B
+    EXPECT_TRUE(finds("\xA4\xF7", "\xA4\xAB", -1));  // U+304B U+309A is not U+304B
     EXPECT_TRUE(finds("x\xA4\xF7y", "\xA4\xF7y", 1));
-    EXPECT_TRUE(finds("\xA4\xF7\xA4\xF7", "\xA4\xF7" "a", -1));  // ends, needle longer
+    EXPECT_TRUE(finds("\xA4\xF7\xA4\xF7",
+                      "\xA4\xF7"
+                      "a",
+                      -1));  // ends, needle longer
     // Long enough for the search to switch to its table.
     const std::string ka = repeat("\xA4\xF7", 40) + "\xA4\xAB";
     EXPECT_TRUE(finds(ka, repeat("\xA4\xF7", 6) + "\xA4\xAB", 68));
@@ -344,16 +365,16 @@ TEST_F(Mbsstr, ByteSearchWhereItAgrees)
     for (const char *name : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
         ASSERT_TRUE(use_locale(name));
         EXPECT_TRUE(byte_search_for("abc", true));
-        EXPECT_TRUE(byte_search_for("\xC3\xA9t\xC3\xA9", true));       // two-byte
+        EXPECT_TRUE(byte_search_for("\xC3\xA9t\xC3\xA9", true));         // two-byte
         EXPECT_TRUE(byte_search_for("\xE3\x81\x82\xE2\x82\xAC", true));  // three-byte
-        EXPECT_TRUE(byte_search_for("\xF4\x8F\xBF\xBF", true));        // U+10FFFF
-        EXPECT_TRUE(byte_search_for("a\xFF", false));                   // never a lead byte
-        EXPECT_TRUE(byte_search_for("\xA9", false));                    // a lone tail
-        EXPECT_TRUE(byte_search_for("\xE2\x82", false));                // cut short
-        EXPECT_TRUE(byte_search_for("\xC0\xAF", false));                // overlong '/'
-        EXPECT_TRUE(byte_search_for("\xE0\x80\xAF", false));            // overlong, three bytes
-        EXPECT_TRUE(byte_search_for("\xED\xA0\x80", false));            // a surrogate
-        EXPECT_TRUE(byte_search_for("\xF4\x90\x80\x80", false));        // above U+10FFFF
+        EXPECT_TRUE(byte_search_for("\xF4\x8F\xBF\xBF", true));          // U+10FFFF
+        EXPECT_TRUE(byte_search_for("a\xFF", false));                    // never a lead byte
+        EXPECT_TRUE(byte_search_for("\xA9", false));                     // a lone tail
+        EXPECT_TRUE(byte_search_for("\xE2\x82", false));                 // cut short
+        EXPECT_TRUE(byte_search_for("\xC0\xAF", false));                 // overlong '/'
+        EXPECT_TRUE(byte_search_for("\xE0\x80\xAF", false));             // overlong, three bytes
+        EXPECT_TRUE(byte_search_for("\xED\xA0\x80", false));             // a surrogate
+        EXPECT_TRUE(byte_search_for("\xF4\x90\x80\x80", false));         // above U+10FFFF
         EXPECT_TRUE(byte_search_for("\xF5\x80\x80\x80", false));
     }
 }
@@ -366,11 +387,13 @@ TEST_F(Mbsstr, ByteSearchOnCharacterBoundaries)
     for (const bool deny : {false, true}) {
         SCOPED_TRACE(deny ? "byte search denied" : "byte search allowed");
         probe.deny_byte_search = deny;
-        EXPECT_TRUE(finds("\xE2\x82\xAC", "\xC2\xAC", -1));        // no tail of €
-        EXPECT_TRUE(finds("\xE2\xC3\xA9", "\xC3\xA9", 1));          // after a cut lead
+        EXPECT_TRUE(finds("\xE2\x82\xAC", "\xC2\xAC", -1));  // no tail of €
+        EXPECT_TRUE(finds("\xE2\xC3\xA9", "\xC3\xA9", 1));   // after a cut lead
         EXPECT_TRUE(finds("\xF0\x9F\xC3\xA9", "\xC3\xA9", 2));
-        EXPECT_TRUE(finds("\xC0\xAF/", "/", 2));                    // not the overlong one
-        EXPECT_TRUE(finds("a\xFF\xFF" "b", "b", 3));
+        EXPECT_TRUE(finds("\xC0\xAF/", "/", 2));  // not the overlong one
+        EXPECT_TRUE(finds("a\xFF\xFF"
+                          "b",
+                          "b", 3));
     }
 }
 
@@ -402,8 +425,7 @@ TEST_F(Mbsstr, BytesWhenCharactersAreBytes)
     // The call ends with the fast search: the simple search's comparisons up
     // to the switch and the fast search's are all its work.
     const size_t work = probe.last.switch_comparisons + probe.last.fast_comparisons;
-    if (probe.last.switches != 1 || probe.last.table != mbsstr_table::heap
-        || work > 3 * (n + m)) {
+    if (probe.last.switches != 1 || probe.last.table != mbsstr_table::heap || work > 3 * (n + m)) {
         return ::testing::AssertionFailure()
                << "expected one switch to a heap table and at most " << 3 * (n + m)
                << " comparisons, got " << probe.last.switches << " switches, table "
@@ -482,8 +504,17 @@ TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
     // four-byte character, bytes that are invalid in UTF-8 and the forms it
     // forbids (overlong, surrogate).
     static const char *const pieces[] = {
-        "b", "\xC3\xA9", "\xC3", "\xA9", "\xFF", "\xD0\x96", "\xE3\x81\x82", "\x81\x82",
-        "\xF0\x9F\x98\x80", "\xC0\xAF", "\xED\xA0\x80",
+        "b",
+        "\xC3\xA9",
+        "\xC3",
+        "\xA9",
+        "\xFF",
+        "\xD0\x96",
+        "\xE3\x81\x82",
+        "\x81\x82",
+        "\xF0\x9F\x98\x80",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
     };
     std::mt19937 rng(20240611);
     auto run_and_piece = [&](size_t longest) {

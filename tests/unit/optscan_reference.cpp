@@ -14,27 +14,15 @@
 namespace {
 
 // "-" alone is an operand too: by custom it names standard input.
-bool is_operand(const char *arg)
-{
-    return arg[0] != '-' || arg[1] == '\0';
-}
+bool is_operand(const char *arg) { return arg[0] != '-' || arg[1] == '\0'; }
 
-bool is_end_marker(const char *arg)
-{
-    return arg[0] == '-' && arg[1] == '-' && arg[2] == '\0';
-}
+bool is_end_marker(const char *arg) { return arg[0] == '-' && arg[1] == '-' && arg[2] == '\0'; }
 
 // Option characters are bytes taken as signed, whatever the signedness of
 // char on the platform.
-int option_code(char c)
-{
-    return static_cast<signed char>(c);
-}
+int option_code(char c) { return static_cast<signed char>(c); }
 
-int missing_argument_result(const char *optstring)
-{
-    return optstring[0] == ':' ? ':' : '?';
-}
+int missing_argument_result(const char *optstring) { return optstring[0] == ':' ? ':' : '?'; }
 
 // A short option that requires an argument found no element left for it.
 int missing_short_argument(char **argv, const char *optstring, int code, scanner_state *d,
@@ -138,8 +126,8 @@ int process_long_option(int argc, char **argv, const char *optstring, const opti
                 if (!print_errors) {
                     ambig_fallback = true;
                 } else if (ambig.marks == nullptr) {
-                    ambig.marks = static_cast<unsigned char *>(
-                        calloc(static_cast<size_t>(n_options), 1));
+                    ambig.marks =
+                        static_cast<unsigned char *>(calloc(static_cast<size_t>(n_options), 1));
                     if (ambig.marks == nullptr) {
                         ambig_fallback = true;
                     } else {
@@ -195,8 +183,8 @@ int process_long_option(int argc, char **argv, const char *optstring, const opti
     if (*name_end == '=') {
         if (pfound->has_arg == no_argument) {
             if (print_errors) {
-                fprintf(stderr, _("%s: option '%s%s' doesn't allow an argument\n"), argv[0],
-                        prefix, pfound->name);
+                fprintf(stderr, _("%s: option '%s%s' doesn't allow an argument\n"), argv[0], prefix,
+                        pfound->name);
             }
             d->optopt = pfound->val;
             return '?';
@@ -281,8 +269,8 @@ int process_short_option(int argc, char **argv, const char *optstring, const opt
         }
         d->scan_pos = long_text;
         d->optarg = nullptr;
-        return process_long_option(argc, argv, optstring, longopts, longind, false, d,
-                                   print_errors, "-W ");
+        return process_long_option(argc, argv, optstring, longopts, longind, false, d, print_errors,
+                                   "-W ");
     }
 
     if (temp[1] == ':') {
@@ -306,10 +294,11 @@ int process_short_option(int argc, char **argv, const char *optstring, const opt
     return code;
 }
 
-} // namespace
+}  // namespace
 
-int reference_getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
-                       int *longind, bool long_only, scanner_state *d, bool posixly_correct)
+int reference_getopt_internal_r(int argc, char **argv, const char *optstring,
+                                const option *longopts, int *longind, bool long_only,
+                                scanner_state *d, bool posixly_correct)
 {
     if (argc < 1) {
         return -1;
@@ -385,14 +374,13 @@ int reference_getopt_internal_r(int argc, char **argv, const char *optstring, co
         if (longopts != nullptr) {
             if (element[1] == '-') {
                 d->scan_pos = element + 2;
-                return process_long_option(argc, argv, optstring, longopts, longind, long_only,
-                                           d, print_errors, "--");
+                return process_long_option(argc, argv, optstring, longopts, longind, long_only, d,
+                                           print_errors, "--");
             }
-            if (long_only &&
-                (element[2] != '\0' || strchr(optstring, element[1]) == nullptr)) {
+            if (long_only && (element[2] != '\0' || strchr(optstring, element[1]) == nullptr)) {
                 d->scan_pos = element + 1;
-                const int code = process_long_option(argc, argv, optstring, longopts, longind,
-                                                     true, d, print_errors, "-");
+                const int code = process_long_option(argc, argv, optstring, longopts, longind, true,
+                                                     d, print_errors, "-");
                 if (code != -1) {
                     return code;
                 }

@@ -35,7 +35,7 @@ struct allocation_watch {
 
 allocation_watch watch;
 
-} // namespace
+}  // namespace
 
 extern "C" void *__wrap_calloc(size_t count, size_t size)
 {
@@ -317,8 +317,8 @@ outcome scan_reentrant(const scan_setup &s, const std::vector<std::string> &args
     const outcome own = scan_reentrant(s, args, globals_untouched);
 
     auto failure = [&]() {
-        return ::testing::AssertionFailure() << "scanning [" << joined(args) << "] with \""
-                                             << s.options << "\"\n";
+        return ::testing::AssertionFailure()
+               << "scanning [" << joined(args) << "] with \"" << s.options << "\"\n";
     };
     if (wide.trace != trace || wide.err != err || wide.order != expected_order) {
         return failure() << "expected: " << trace << "\n  stderr: " << err
@@ -329,8 +329,8 @@ outcome scan_reentrant(const scan_setup &s, const std::vector<std::string> &args
         return failure() << "the argument texts were changed";
     }
     if (own.trace != wide.trace || own.err != wide.err || own.order != wide.order) {
-        return failure() << "the _r entry point differs: " << own.trace << "\n  stderr: "
-                         << own.err << "\n   order: " << own.order;
+        return failure() << "the _r entry point differs: " << own.trace << "\n  stderr: " << own.err
+                         << "\n   order: " << own.order;
     }
     if (!globals_untouched) {
         return failure() << "the _r entry point changed the public variables";
@@ -347,25 +347,25 @@ protected:
 TEST_F(Optscan, ShortOptions)
 {
     EXPECT_TRUE(scans({}, {"-t"}, "t@2 end@2"));
-    EXPECT_TRUE(scans({}, {"-tgHi"}, "t@1 g=Hi@2 end@2"));    // the rest of the cluster
-    EXPECT_TRUE(scans({}, {"-g", "-t"}, "g=-t@3 end@3"));     // next element, whatever it is
-    EXPECT_TRUE(scans({}, {"-g", "--"}, "g=--@3 end@3"));     // even the end marker
-    EXPECT_TRUE(scans({}, {"-g", ""}, "g=@3 end@3"));         // an empty element is taken too
+    EXPECT_TRUE(scans({}, {"-tgHi"}, "t@1 g=Hi@2 end@2"));  // the rest of the cluster
+    EXPECT_TRUE(scans({}, {"-g", "-t"}, "g=-t@3 end@3"));   // next element, whatever it is
+    EXPECT_TRUE(scans({}, {"-g", "--"}, "g=--@3 end@3"));   // even the end marker
+    EXPECT_TRUE(scans({}, {"-g", ""}, "g=@3 end@3"));       // an empty element is taken too
     EXPECT_TRUE(scans({}, {"-t", "-t"}, "t@2 t@3 end@3"));
 }
 
 TEST_F(Optscan, RejectedShortOptions)
 {
-    EXPECT_TRUE(scans({}, {"-xt"}, "?(x)@1 t@2 end@2",       // the cluster goes on
+    EXPECT_TRUE(scans({}, {"-xt"}, "?(x)@1 t@2 end@2",  // the cluster goes on
                       "./ostrel: invalid option -- 'x'\n"));
-    EXPECT_TRUE(scans({}, {"-:"}, "?(:)@2 end@2",            // ':' is never an option
+    EXPECT_TRUE(scans({}, {"-:"}, "?(:)@2 end@2",  // ':' is never an option
                       "./ostrel: invalid option -- ':'\n"));
     EXPECT_TRUE(scans({.options = "g:tW;"}, {"-;"}, "?(;)@2 end@2",  // nor is ';'
                       "./ostrel: invalid option -- ';'\n"));
-    EXPECT_TRUE(scans({}, {"-g"}, "?(g)@2 end@2",
-                      "./ostrel: option requires an argument -- 'g'\n"));
-    EXPECT_TRUE(scans({}, {"-tg"}, "t@1 ?(g)@2 end@2",
-                      "./ostrel: option requires an argument -- 'g'\n"));
+    EXPECT_TRUE(
+        scans({}, {"-g"}, "?(g)@2 end@2", "./ostrel: option requires an argument -- 'g'\n"));
+    EXPECT_TRUE(
+        scans({}, {"-tg"}, "t@1 ?(g)@2 end@2", "./ostrel: option requires an argument -- 'g'\n"));
     EXPECT_TRUE(scans({.api = entry::short_only}, {"--t"}, "?(-)@1 t@2 end@2",
                       "./ostrel: invalid option -- '-'\n"));  // no table: "--t" is a cluster
 }
@@ -390,10 +390,10 @@ TEST_F(Optscan, SilentRejections)
 TEST_F(Optscan, LongOptions)
 {
     EXPECT_TRUE(scans({}, {"--traditional"}, "t[1]@2 end@2"));
-    EXPECT_TRUE(scans({}, {"--tr"}, "t[1]@2 end@2"));             // unambiguous prefix
+    EXPECT_TRUE(scans({}, {"--tr"}, "t[1]@2 end@2"));  // unambiguous prefix
     EXPECT_TRUE(scans({}, {"--h", "--v"}, "#128[2]@2 #129[3]@3 end@3"));
     EXPECT_TRUE(scans({}, {"--gr=Hi"}, "g=Hi[0]@2 end@2"));
-    EXPECT_TRUE(scans({}, {"--gr="}, "g=[0]@2 end@2"));           // empty, not missing
+    EXPECT_TRUE(scans({}, {"--gr="}, "g=[0]@2 end@2"));              // empty, not missing
     EXPECT_TRUE(scans({}, {"--greeting=a=b"}, "g=a=b[0]@2 end@2"));  // name ends at first '='
     EXPECT_TRUE(scans({}, {"--greeting", "--help"}, "g=--help[0]@3 end@3"));
     EXPECT_TRUE(scans({}, {"--gr", "-t", "-t"}, "g=-t[0]@3 t@4 end@4"));
@@ -401,10 +401,9 @@ TEST_F(Optscan, LongOptions)
                       "v[1]@2 end@2"));  // an exact name beats a longer one listed first
     EXPECT_TRUE(scans({.options = "", .table = alp_options}, {"--alph"},
                       "a[0]@2 end@2"));  // equal entries are one option: the first index
-    EXPECT_TRUE(scans({.options = "", .table = alp_options}, {"--alps", "x"},
-                      "b=x[1]@3 end@3"));
-    EXPECT_TRUE(scans({.options = "", .table = twin_options}, {"--twin", "x"},
-                      "a[0]@2 end@2", "", "--twin x"));  // the first of two equal names
+    EXPECT_TRUE(scans({.options = "", .table = alp_options}, {"--alps", "x"}, "b=x[1]@3 end@3"));
+    EXPECT_TRUE(scans({.options = "", .table = twin_options}, {"--twin", "x"}, "a[0]@2 end@2", "",
+                      "--twin x"));  // the first of two equal names
 }
 
 TEST_F(Optscan, RejectedLongOptions)
@@ -441,8 +440,7 @@ TEST_F(Optscan, AmbiguityListing)
 TEST_F(Optscan, AmbiguityWithoutMemory)
 {
     watch = allocation_watch{.armed = true, .fail = true};
-    EXPECT_TRUE(scans({}, {"--=x"}, "?(#0)@2 end@2",
-                      "./ostrel: option '--=x' is ambiguous\n"));
+    EXPECT_TRUE(scans({}, {"--=x"}, "?(#0)@2 end@2", "./ostrel: option '--=x' is ambiguous\n"));
     watch.armed = false;
     EXPECT_EQ(watch.callocs, 2);  // one per scan of the harness
 }
@@ -499,21 +497,18 @@ TEST_F(Optscan, FlagStoresVal)
 TEST_F(Optscan, Permutation)
 {
     EXPECT_TRUE(scans({}, {"a", "-t", "b"}, "t@3 end@2", "", "-t a b"));
-    EXPECT_TRUE(scans({}, {"a", "b", "-t", "c", "-gX", "d"}, "t@4 g=X@6 end@3", "",
-                      "-t -gX a b c d"));
+    EXPECT_TRUE(
+        scans({}, {"a", "b", "-t", "c", "-gX", "d"}, "t@4 g=X@6 end@3", "", "-t -gX a b c d"));
     // An argument in the next element travels with its option.
     EXPECT_TRUE(scans({}, {"a", "-g", "b", "c"}, "g=b@4 end@3", "", "-g b a c"));
     // Blocks of every relative size: operands shorter, longer, equal.
     EXPECT_TRUE(scans({}, {"a", "-g", "X"}, "g=X@4 end@3", "", "-g X a"));
-    EXPECT_TRUE(scans({}, {"a", "b", "c", "-g", "X", "d"}, "g=X@6 end@3", "",
-                      "-g X a b c d"));
+    EXPECT_TRUE(scans({}, {"a", "b", "c", "-g", "X", "d"}, "g=X@6 end@3", "", "-g X a b c d"));
     EXPECT_TRUE(scans({}, {"a", "b", "-g", "X"}, "g=X@5 end@3", "", "-g X a b"));
-    EXPECT_TRUE(scans({}, {"a", "b", "c", "-t", "-tt"}, "t@5 t@5 t@6 end@3", "",
-                      "-t -tt a b c"));
-    EXPECT_TRUE(scans({}, {"a", "-g", "X", "b", "-t"}, "g=X@4 t@6 end@4", "",
-                      "-g X -t a b"));
+    EXPECT_TRUE(scans({}, {"a", "b", "c", "-t", "-tt"}, "t@5 t@5 t@6 end@3", "", "-t -tt a b c"));
+    EXPECT_TRUE(scans({}, {"a", "-g", "X", "b", "-t"}, "g=X@4 t@6 end@4", "", "-g X -t a b"));
     EXPECT_TRUE(scans({}, {"-", "-t"}, "t@3 end@2", "", "-t -"));  // lone '-' is an operand
-    EXPECT_TRUE(scans({}, {"a", "-x", "b"}, "?(x)@3 end@2",       // a rejected option too
+    EXPECT_TRUE(scans({}, {"a", "-x", "b"}, "?(x)@3 end@2",        // a rejected option too
                       "./ostrel: invalid option -- 'x'\n", "-x a b"));
 }
 
@@ -530,10 +525,10 @@ TEST_F(Optscan, EndMarker)
     EXPECT_TRUE(scans({.api = entry::short_only}, {"-t", "--", "-t"}, "t@2 end@3"));
     // A step after the end marker has ended the scan leaves optind on the
     // first operand, with the skipped ones and those after "--" alike.
-    EXPECT_TRUE(scans({.calls_after_end = 2}, {"a", "-t", "--", "b", "c"},
-                      "t@3 end@3 end@3 end@3", "", "-t -- a b c"));
-    EXPECT_TRUE(scans({.options = "+g:t", .calls_after_end = 1}, {"-t", "--", "a"},
-                      "t@2 end@3 end@3"));
+    EXPECT_TRUE(scans({.calls_after_end = 2}, {"a", "-t", "--", "b", "c"}, "t@3 end@3 end@3 end@3",
+                      "", "-t -- a b c"));
+    EXPECT_TRUE(
+        scans({.options = "+g:t", .calls_after_end = 1}, {"-t", "--", "a"}, "t@2 end@3 end@3"));
     EXPECT_TRUE(scans({.calls_after_end = 1}, {"-t", "--"}, "t@2 end@3 end@3"));
 }
 
@@ -548,8 +543,8 @@ TEST_F(Optscan, OrderingCharacter)
     EXPECT_TRUE(scans({.options = "-+t"}, {"a", "-+"}, "#1=a@2 +@3 end@3"));
     // rpl_getopt stops at the first operand unless told otherwise.
     EXPECT_TRUE(scans({.api = entry::short_only}, {"a", "-t"}, "end@1"));
-    EXPECT_TRUE(scans({.api = entry::short_only, .options = "-g:t"}, {"a", "-t"},
-                      "#1=a@2 t@3 end@3"));
+    EXPECT_TRUE(
+        scans({.api = entry::short_only, .options = "-g:t"}, {"a", "-t"}, "#1=a@2 t@3 end@3"));
 }
 
 TEST_F(Optscan, PosixlyCorrect)
@@ -574,13 +569,12 @@ TEST_F(Optscan, LongOnly)
     EXPECT_TRUE(scans(long_only, {"-t"}, "t@2 end@2"));  // one named character stays short
     EXPECT_TRUE(scans(long_only, {"-h"}, "#128[2]@2 end@2"));
     EXPECT_TRUE(scans(long_only, {"--tr"}, "t[1]@2 end@2"));
-    EXPECT_TRUE(scans(long_only, {"-x"}, "?(#0)@2 end@2",
-                      "./ostrel: unrecognized option '-x'\n"));
+    EXPECT_TRUE(scans(long_only, {"-x"}, "?(#0)@2 end@2", "./ostrel: unrecognized option '-x'\n"));
     EXPECT_TRUE(scans(long_only, {"--tg"}, "?(#0)@2 end@2",  // two dashes: never short
                       "./ostrel: unrecognized option '--tg'\n"));
     // Every further candidate conflicts, even one equal to the first.
-    EXPECT_TRUE(scans({.api = entry::long_only, .options = "", .table = alp_options},
-                      {"-alph"}, "?(#0)@2 end@2",
+    EXPECT_TRUE(scans({.api = entry::long_only, .options = "", .table = alp_options}, {"-alph"},
+                      "?(#0)@2 end@2",
                       "./ostrel: option '-alph' is ambiguous; possibilities: '-alpha' "
                       "'-alphabet'\n"));
 }
@@ -592,26 +586,24 @@ TEST_F(Optscan, LongOptionThroughW)
     EXPECT_TRUE(scans(w, {"-W", "greeting=hi"}, "g=hi[0]@3 end@3"));
     EXPECT_TRUE(scans(w, {"-W", "gr", "hi"}, "g=hi[0]@4 end@4"));
     EXPECT_TRUE(scans(w, {"-tWtr"}, "t@1 t[1]@2 end@2"));
-    EXPECT_TRUE(scans(w, {"-W"}, "?(W)@2 end@2",
-                      "./ostrel: option requires an argument -- 'W'\n"));
+    EXPECT_TRUE(scans(w, {"-W"}, "?(W)@2 end@2", "./ostrel: option requires an argument -- 'W'\n"));
     EXPECT_TRUE(scans({.options = ":g:tW;"}, {"-W"}, ":(W)@2 end@2"));
     EXPECT_TRUE(scans(w, {"-W", "gr"}, "?(g)@3 end@3",
                       "./ostrel: option '-W greeting' requires an argument\n"));
     EXPECT_TRUE(scans(w, {"-Wtr=x"}, "?(t)@2 end@2",
                       "./ostrel: option '-W traditional' doesn't allow an argument\n"));
-    EXPECT_TRUE(scans(w, {"-Wfoo", "-t"}, "?(#0)@2 t@3 end@3",
-                      "./ostrel: unrecognized option '-W foo'\n"));
+    EXPECT_TRUE(
+        scans(w, {"-Wfoo", "-t"}, "?(#0)@2 t@3 end@3", "./ostrel: unrecognized option '-W foo'\n"));
     // Without a long table "W;" is a plain option.
-    EXPECT_TRUE(scans({.api = entry::short_only, .options = "g:tW;"}, {"-Wt"},
-                      "W@1 t@2 end@2"));
+    EXPECT_TRUE(scans({.api = entry::short_only, .options = "g:tW;"}, {"-Wt"}, "W@1 t@2 end@2"));
 }
 
 TEST_F(Optscan, HighBytesAreSignedOptionCharacters)
 {
     const scan_setup latin1 = {.options = "\xe4t\xf6:"};
-    EXPECT_TRUE(scans(latin1, {"-\xe4t"}, "#-28@1 t@2 end@2"));       // 0xe4
-    EXPECT_TRUE(scans(latin1, {"-\xf6", "x"}, "#-10=x@3 end@3"));     // 0xf6 takes one
-    EXPECT_TRUE(scans(latin1, {"-\xe5"}, "?(#-27)@2 end@2",            // 0xe5, not named
+    EXPECT_TRUE(scans(latin1, {"-\xe4t"}, "#-28@1 t@2 end@2"));    // 0xe4
+    EXPECT_TRUE(scans(latin1, {"-\xf6", "x"}, "#-10=x@3 end@3"));  // 0xf6 takes one
+    EXPECT_TRUE(scans(latin1, {"-\xe5"}, "?(#-27)@2 end@2",        // 0xe5, not named
                       "./ostrel: invalid option -- '\xe5'\n"));
     EXPECT_TRUE(scans(latin1, {"-\xf6"}, "?(#-10)@2 end@2",
                       "./ostrel: option requires an argument -- '\xf6'\n"));
@@ -626,10 +618,10 @@ TEST_F(Optscan, HighBytesAreSignedOptionCharacters)
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
-           << "state changed: optind " << a.optind << " -> " << b.optind << ", optopt "
-           << a.optopt << " -> " << b.optopt << ", started " << a.started << " -> "
-           << b.started << ", skipped [" << a.skipped_begin << "," << a.skipped_end
-           << ") -> [" << b.skipped_begin << "," << b.skipped_end << ")";
+           << "state changed: optind " << a.optind << " -> " << b.optind << ", optopt " << a.optopt
+           << " -> " << b.optopt << ", started " << a.started << " -> " << b.started
+           << ", skipped [" << a.skipped_begin << "," << a.skipped_end << ") -> ["
+           << b.skipped_begin << "," << b.skipped_end << ")";
 }
 
 TEST_F(Optscan, EmptyVectorLeavesStateAlone)
@@ -656,8 +648,7 @@ TEST_F(Optscan, OptindZeroStartsAFreshScan)
 {
     arg_vector first({"a", "-t"});
     rpl_optind = 0;
-    EXPECT_EQ(rpl_getopt_long(first.argc(), first.argv(), "g:t", command_options, nullptr),
-              't');
+    EXPECT_EQ(rpl_getopt_long(first.argc(), first.argv(), "g:t", command_options, nullptr), 't');
     EXPECT_EQ(rpl_getopt_long(first.argc(), first.argv(), "g:t", command_options, nullptr), -1);
     EXPECT_EQ(rpl_optind, 2);
 
@@ -665,16 +656,14 @@ TEST_F(Optscan, OptindZeroStartsAFreshScan)
     setenv("POSIXLY_CORRECT", "", 1);
     arg_vector second({"a", "-t"});
     rpl_optind = 0;
-    EXPECT_EQ(rpl_getopt_long(second.argc(), second.argv(), "g:t", command_options, nullptr),
-              -1);
+    EXPECT_EQ(rpl_getopt_long(second.argc(), second.argv(), "g:t", command_options, nullptr), -1);
     EXPECT_EQ(rpl_optind, 1);
 
     // 1 does not: the scan keeps stopping at operands.
     unsetenv("POSIXLY_CORRECT");
     arg_vector third({"a", "-t"});
     rpl_optind = 1;
-    EXPECT_EQ(rpl_getopt_long(third.argc(), third.argv(), "g:t", command_options, nullptr),
-              -1);
+    EXPECT_EQ(rpl_getopt_long(third.argc(), third.argv(), "g:t", command_options, nullptr), -1);
     EXPECT_EQ(rpl_optind, 1);
     EXPECT_EQ(third.order(), "a -t");
 
@@ -682,29 +671,23 @@ TEST_F(Optscan, OptindZeroStartsAFreshScan)
     // with the first element.
     arg_vector fourth({"-tgX", "-t"});
     rpl_optind = 0;
-    EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr),
-              't');
+    EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr), 't');
     EXPECT_EQ(rpl_optind, 1);
     rpl_optind = 0;
-    EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr),
-              't');
+    EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr), 't');
     EXPECT_EQ(rpl_optind, 1);
-    EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr),
-              'g');
+    EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr), 'g');
     EXPECT_STREQ(rpl_optarg, "X");
 
     // A record reused for a new scan takes its ordering afresh: after a scan
     // that permuted, "+" stops at the first operand.
     scanner_state d;
     arg_vector fifth({"a", "-t"});
-    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d),
-              't');
-    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d),
-              -1);
+    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d), 't');
+    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d), -1);
     arg_vector sixth({"a", "-t"});
     d.optind = 0;
-    EXPECT_EQ(_getopt_long_r(sixth.argc(), sixth.argv(), "+g:t", command_options, nullptr, &d),
-              -1);
+    EXPECT_EQ(_getopt_long_r(sixth.argc(), sixth.argv(), "+g:t", command_options, nullptr, &d), -1);
     EXPECT_EQ(d.optind, 1);
     EXPECT_EQ(sixth.order(), "a -t");
 }
@@ -802,8 +785,8 @@ TEST_F(Optscan, DiagnosticsGoThroughTheCatalog)
 
     EXPECT_TRUE(scans({}, {"-x"}, "?(x)@2 end@2", "[x] invalid for ./ostrel\n"));
     EXPECT_TRUE(scans({}, {"-g"}, "?(g)@2 end@2", "[g] needs an argument, says ./ostrel\n"));
-    EXPECT_TRUE(scans({}, {"--foo=bar"}, "?(#0)@2 end@2",
-                      "[foo=bar] after [--] unknown to ./ostrel\n"));
+    EXPECT_TRUE(
+        scans({}, {"--foo=bar"}, "?(#0)@2 end@2", "[foo=bar] after [--] unknown to ./ostrel\n"));
     EXPECT_TRUE(scans({}, {"--tr=x"}, "?(t)@2 end@2",
                       "[traditional] after [--] takes no argument, says ./ostrel\n"));
     EXPECT_TRUE(scans({}, {"--greeting"}, "?(g)@2 end@2",
@@ -836,9 +819,35 @@ struct differential_setup {
 // Elements of every kind: operands, options with and without arguments,
 // clusters, rejections, long forms, the -W form and the end marker.
 const char *const element_pool[] = {
-    "a", "b", "-", "file", "-t", "-tt", "-gX", "-g", "-tg", "--tr", "--greeting",
-    "--gr=x", "--traditional=x", "--help", "--h", "--", "-x", "-tx", "--foo", "-Wtr",
-    "-W", "-Wgreeting=hi", "-tWgr", "-alp", "--alph", "-c", "-cv", "--color", "--color=v",
+    "a",
+    "b",
+    "-",
+    "file",
+    "-t",
+    "-tt",
+    "-gX",
+    "-g",
+    "-tg",
+    "--tr",
+    "--greeting",
+    "--gr=x",
+    "--traditional=x",
+    "--help",
+    "--h",
+    "--",
+    "-x",
+    "-tx",
+    "--foo",
+    "-Wtr",
+    "-W",
+    "-Wgreeting=hi",
+    "-tWgr",
+    "-alp",
+    "--alph",
+    "-c",
+    "-cv",
+    "--color",
+    "--color=v",
     "-t\xfft",
 };
 
@@ -864,10 +873,9 @@ std::string describe(const differential_step &s)
 // One scan of args by scanner (the real one or the reference), with the
 // caller's optind moves: moves[n] is set into optind after step n.
 template <typename Scanner>
-std::vector<differential_step> differential_scan(Scanner scanner, const differential_setup &s,
-                                                 std::vector<char *> &argv,
-                                                 const std::vector<std::pair<int, int>> &moves,
-                                                 std::string &err)
+std::vector<differential_step>
+differential_scan(Scanner scanner, const differential_setup &s, std::vector<char *> &argv,
+                  const std::vector<std::pair<int, int>> &moves, std::string &err)
 {
     const int argc = static_cast<int>(argv.size()) - 1;
     std::vector<differential_step> steps;
@@ -875,15 +883,15 @@ std::vector<differential_step> differential_scan(Scanner scanner, const differen
     ::testing::internal::CaptureStderr();
     for (int n = 0; n < 4 * argc + 16; n++) {
         int index = -1;
-        const int code = scanner(argc, argv.data(), s.options, s.table, &index, s.long_only, &d,
-                                 false);
+        const int code =
+            scanner(argc, argv.data(), s.options, s.table, &index, s.long_only, &d, false);
         // Inside a cluster the element lies at optind, and what lies below it
         // is the scanner's business.
         const bool in_cluster = d.scan_pos != nullptr && *d.scan_pos != '\0';
-        steps.push_back({code, d.optind, d.optarg, d.optopt, index,
-                         d.optind < argc ? argv[static_cast<size_t>(d.optind)] : nullptr,
-                         d.optind > 0 && !in_cluster ? argv[static_cast<size_t>(d.optind - 1)]
-                                                     : nullptr});
+        steps.push_back(
+            {code, d.optind, d.optarg, d.optopt, index,
+             d.optind < argc ? argv[static_cast<size_t>(d.optind)] : nullptr,
+             d.optind > 0 && !in_cluster ? argv[static_cast<size_t>(d.optind - 1)] : nullptr});
         if (code == -1) {
             break;
         }
@@ -958,10 +966,10 @@ const differential_setup differential_setups[] = {
     {"g:t", command_options, false, false},
     {"g:tW;c::", mixed_options, false, false},
     {":g:tW;", mixed_options, true, false},
-    {"-g:t", command_options, false, false},   // operands returned in place
-    {"+g:t", mixed_options, false, false},     // stops at the first operand
-    {"g:t", command_options, false, true},     // ... as POSIXLY_CORRECT asks
-    {"g:tc::", nullptr, false, false},         // short options only
+    {"-g:t", command_options, false, false},  // operands returned in place
+    {"+g:t", mixed_options, false, false},    // stops at the first operand
+    {"g:t", command_options, false, true},    // ... as POSIXLY_CORRECT asks
+    {"g:tc::", nullptr, false, false},        // short options only
     {"ab:g:t", mixed_options, true, false},
     // 0xff is -1 as a signed byte: a step returns it in the middle of a cluster.
     {"g:t\xff", command_options, false, false},
@@ -1055,4 +1063,4 @@ TEST_F(Optscan, RestartOnThePermutedVector)
     EXPECT_EQ(v.order(), "-t a b c d e f -gX g -t");
 }
 
-} // namespace
+}  // namespace

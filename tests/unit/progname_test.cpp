@@ -17,8 +17,7 @@ void platform_start(const char *argv0)
     program_invocation_name = const_cast<char *>(argv0);
 }
 
-::testing::AssertionResult names(const char *argv0, const char *want_name,
-                                 const char *want_short)
+::testing::AssertionResult names(const char *argv0, const char *want_name, const char *want_short)
 {
     platform_start(argv0);
     set_program_name(argv0);
@@ -35,16 +34,16 @@ void platform_start(const char *argv0)
 
 TEST(SetProgramName, Names)
 {
-    EXPECT_TRUE(names("ostrel", "ostrel", "ostrel"));                  // bare name
-    EXPECT_TRUE(names("./ostrel", "./ostrel", "ostrel"));              // directory kept
-    EXPECT_TRUE(names("/usr/bin/ostrel", "/usr/bin/ostrel", "ostrel")); // absolute path
-    EXPECT_TRUE(names("/opt/x/.libs/lt-ostrel", "ostrel", "ostrel"));  // wrapper: lt- dropped
-    EXPECT_TRUE(names("/opt/x/.libs/ostrel", "ostrel", "ostrel"));     // .libs, no lt-
-    EXPECT_TRUE(names("/.libs/lt-ostrel", "ostrel", "ostrel"));        // exactly 7 before
-    EXPECT_TRUE(names(".libs/lt-ostrel", ".libs/lt-ostrel", "lt-ostrel")); // only 6 before
-    EXPECT_TRUE(names("/opt/x.libs/lt-ostrel", "/opt/x.libs/lt-ostrel", "lt-ostrel")); // no '/'
-    EXPECT_TRUE(names("/opt/x/.libs/lt-", "", ""));                    // nothing after lt-
-    EXPECT_TRUE(names("/usr/bin/", "/usr/bin/", ""));                  // trailing slash
+    EXPECT_TRUE(names("ostrel", "ostrel", "ostrel"));                       // bare name
+    EXPECT_TRUE(names("./ostrel", "./ostrel", "ostrel"));                   // directory kept
+    EXPECT_TRUE(names("/usr/bin/ostrel", "/usr/bin/ostrel", "ostrel"));     // absolute path
+    EXPECT_TRUE(names("/opt/x/.libs/lt-ostrel", "ostrel", "ostrel"));       // wrapper: lt- dropped
+    EXPECT_TRUE(names("/opt/x/.libs/ostrel", "ostrel", "ostrel"));          // .libs, no lt-
+    EXPECT_TRUE(names("/.libs/lt-ostrel", "ostrel", "ostrel"));             // exactly 7 before
+    EXPECT_TRUE(names(".libs/lt-ostrel", ".libs/lt-ostrel", "lt-ostrel"));  // only 6 before
+    EXPECT_TRUE(names("/opt/x.libs/lt-ostrel", "/opt/x.libs/lt-ostrel", "lt-ostrel"));  // no '/'
+    EXPECT_TRUE(names("/opt/x/.libs/lt-", "", ""));    // nothing after lt-
+    EXPECT_TRUE(names("/usr/bin/", "/usr/bin/", ""));  // trailing slash
 }
 
 TEST(SetProgramName, LooksNoFurtherBackThanArgv0)
@@ -69,4 +68,4 @@ TEST(SetProgramNameDeathTest, NullArgv0Aborts)
                  "^A NULL argv\\[0\\] was passed through an exec system call\\.\n$");
 }
 
-} // namespace
+}  // namespace

@@ -14,10 +14,7 @@
     return ::testing::AssertionSuccess();
 }
 
-void LocaleTest::TearDown()
-{
-    setlocale(LC_ALL, "C");
-}
+void LocaleTest::TearDown() { setlocale(LC_ALL, "C"); }
 
 std::string shown(std::string_view s)
 {

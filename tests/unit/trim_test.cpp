@@ -53,8 +53,8 @@ namespace {
                << "input changed from " << shown(before) << " to " << shown(in.get());
     }
     if (strcmp(out.get(), expected) != 0) {
-        return ::testing::AssertionFailure() << "expected " << shown(expected) << ", got "
-                                             << shown(out.get());
+        return ::testing::AssertionFailure()
+               << "expected " << shown(expected) << ", got " << shown(out.get());
     }
     return ::testing::AssertionSuccess();
 }
@@ -63,15 +63,15 @@ namespace {
 void expect_ascii_cases(const char *locale)
 {
     SCOPED_TRACE(locale);
-    EXPECT_TRUE(trims(" \tAda Lovelace \t", TRIM_BOTH, "Ada Lovelace")); // interior kept
-    EXPECT_TRUE(trims("", TRIM_BOTH, ""));                                 // empty: new empty
-    EXPECT_TRUE(trims(" \t\n\v\f\r", TRIM_BOTH, ""));                      // white space only
-    EXPECT_TRUE(trims("Ada", TRIM_BOTH, "Ada"));                           // nothing to trim
-    EXPECT_TRUE(trims(" a b ", TRIM_TRAILING, " a b"));                    // end only
-    EXPECT_TRUE(trims(" a b ", TRIM_LEADING, "a b "));                     // start only
-    EXPECT_TRUE(trims("\na\r\n", TRIM_BOTH, "a"));                         // line feed, CR
-    EXPECT_TRUE(trims("\r\n", TRIM_TRAILING, ""));                         // end only, all white
-    EXPECT_TRUE(trims(" a ", 7, "a"));                                     // other modes: both
+    EXPECT_TRUE(trims(" \tAda Lovelace \t", TRIM_BOTH, "Ada Lovelace"));  // interior kept
+    EXPECT_TRUE(trims("", TRIM_BOTH, ""));                                // empty: new empty
+    EXPECT_TRUE(trims(" \t\n\v\f\r", TRIM_BOTH, ""));                     // white space only
+    EXPECT_TRUE(trims("Ada", TRIM_BOTH, "Ada"));                          // nothing to trim
+    EXPECT_TRUE(trims(" a b ", TRIM_TRAILING, " a b"));                   // end only
+    EXPECT_TRUE(trims(" a b ", TRIM_LEADING, "a b "));                    // start only
+    EXPECT_TRUE(trims("\na\r\n", TRIM_BOTH, "a"));                        // line feed, CR
+    EXPECT_TRUE(trims("\r\n", TRIM_TRAILING, ""));                        // end only, all white
+    EXPECT_TRUE(trims(" a ", 7, "a"));                                    // other modes: both
     EXPECT_TRUE(trims(" a ", -1, "a"));
 }
 
@@ -81,28 +81,36 @@ TEST_F(Trim, SingleByteLocales)
 {
     ASSERT_TRUE(use_locale("C"));
     expect_ascii_cases("C");
-    EXPECT_TRUE(trims("\xE9 ", TRIM_BOTH, "\xE9"));          // a high byte is not white space
+    EXPECT_TRUE(trims("\xE9 ", TRIM_BOTH, "\xE9"));  // a high byte is not white space
     EXPECT_TRUE(trims(" \xFF", TRIM_BOTH, "\xFF"));
 
     ASSERT_TRUE(use_locale("de_DE.ISO-8859-1"));
     expect_ascii_cases("de_DE.ISO-8859-1");
-    EXPECT_TRUE(trims("\xA0" "Ada\xA0", TRIM_BOTH, "\xA0" "Ada\xA0")); // no-break space: kept
-    EXPECT_TRUE(trims(" \xE9 ", TRIM_BOTH, "\xE9"));                     // é
+    EXPECT_TRUE(trims("\xA0"
+                      "Ada\xA0",
+                      TRIM_BOTH,
+                      "\xA0"
+                      "Ada\xA0"));                    // no-break space: kept
+    EXPECT_TRUE(trims(" \xE9 ", TRIM_BOTH, "\xE9"));  // é
 }
 
 TEST_F(Trim, MultibyteLocale)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     expect_ascii_cases("de_DE.UTF-8");
-    EXPECT_TRUE(trims("a \xFF", TRIM_BOTH, "a \xFF"));           // invalid byte is not white
-    EXPECT_TRUE(trims(" \xFF ", TRIM_BOTH, "\xFF"));             // ... but is trimmed around
-    EXPECT_TRUE(trims("\xE3\x80\x80" "Ada\xE3\x80\x80", TRIM_BOTH, "Ada")); // U+3000
-    EXPECT_TRUE(trims("Ada \xE3\x80\x80 ", TRIM_TRAILING, "Ada"));        // mixed run at the end
-    EXPECT_TRUE(trims("\xE3\x80\x80" "a", TRIM_LEADING, "a"));
-    EXPECT_TRUE(trims(" \xC3\xA9t\xC3\xA9 ", TRIM_BOTH, "\xC3\xA9t\xC3\xA9")); // été
+    EXPECT_TRUE(trims("a \xFF", TRIM_BOTH, "a \xFF"));  // invalid byte is not white
+    EXPECT_TRUE(trims(" \xFF ", TRIM_BOTH, "\xFF"));    // ... but is trimmed around
+    EXPECT_TRUE(trims("\xE3\x80\x80"
+                      "Ada\xE3\x80\x80",
+                      TRIM_BOTH, "Ada"));                           // U+3000
+    EXPECT_TRUE(trims("Ada \xE3\x80\x80 ", TRIM_TRAILING, "Ada"));  // mixed run at the end
+    EXPECT_TRUE(trims("\xE3\x80\x80"
+                      "a",
+                      TRIM_LEADING, "a"));
+    EXPECT_TRUE(trims(" \xC3\xA9t\xC3\xA9 ", TRIM_BOTH, "\xC3\xA9t\xC3\xA9"));  // été
     EXPECT_TRUE(trims("a \xE3\x80\x80 b", TRIM_BOTH, "a \xE3\x80\x80 b"));  // interior wide space
-    EXPECT_TRUE(trims("a \xE3\x80", TRIM_BOTH, "a \xE3\x80"));   // cut character at the end
-    EXPECT_TRUE(trims("a\xC2\xA0", TRIM_BOTH, "a\xC2\xA0"));     // no-break space: not iswspace
+    EXPECT_TRUE(trims("a \xE3\x80", TRIM_BOTH, "a \xE3\x80"));  // cut character at the end
+    EXPECT_TRUE(trims("a\xC2\xA0", TRIM_BOTH, "a\xC2\xA0"));    // no-break space: not iswspace
 }
 
 TEST(TrimDeathTest, ExhaustedMemoryEndsTheProcess)

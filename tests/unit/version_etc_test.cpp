@@ -24,11 +24,12 @@ const std::string head = "ostrel (Quorvin Ostrel) 2.12.1\n"
                          "It comes with no warranty of any kind.\n"
                          "\n";
 
-const char *const names[] = {"N1", "N2", "N3", "N4", "N5", "N6",
+const char *const names[] = {"N1", "N2", "N3", "N4",  "N5",  "N6",
                              "N7", "N8", "N9", "N10", "N11", nullptr};
 
 // Runs print on a memory stream and gives what it wrote.
-template <typename Print> std::string written(Print print)
+template <typename Print>
+std::string written(Print print)
 {
     char *buf = nullptr;
     size_t len = 0;
@@ -51,26 +52,25 @@ template <typename Print> std::string written(Print print)
 
 ::testing::AssertionResult authors_shown(size_t n, const char *want)
 {
-    const std::string got = written([n](FILE *f) {
-        version_etc_arn(f, "ostrel", "Quorvin Ostrel", "2.12.1", names, n);
-    });
+    const std::string got = written(
+        [n](FILE *f) { version_etc_arn(f, "ostrel", "Quorvin Ostrel", "2.12.1", names, n); });
     return screen_shows(got, head + want);
 }
 
 TEST(VersionEtcArn, AuthorsByCount)
 {
-    EXPECT_TRUE(authors_shown(0, ""));                // ends with the empty line
+    EXPECT_TRUE(authors_shown(0, ""));  // ends with the empty line
     EXPECT_TRUE(authors_shown(1, "Written by N1.\n"));
     EXPECT_TRUE(authors_shown(2, "Written by N1 and N2.\n"));
     EXPECT_TRUE(authors_shown(3, "Written by N1, N2, and N3.\n"));
-    EXPECT_TRUE(authors_shown(4, "Written by N1, N2, N3,\nand N4.\n")); // first break
+    EXPECT_TRUE(authors_shown(4, "Written by N1, N2, N3,\nand N4.\n"));  // first break
     EXPECT_TRUE(authors_shown(5, "Written by N1, N2, N3,\nN4, and N5.\n"));
     EXPECT_TRUE(authors_shown(6, "Written by N1, N2, N3,\nN4, N5, and N6.\n"));
     EXPECT_TRUE(authors_shown(7, "Written by N1, N2, N3,\nN4, N5, N6, and N7.\n"));
     EXPECT_TRUE(authors_shown(8, "Written by N1, N2, N3,\nN4, N5, N6, N7,\nand N8.\n"));
     EXPECT_TRUE(authors_shown(9, "Written by N1, N2, N3,\nN4, N5, N6, N7,\nN8, and N9.\n"));
     EXPECT_TRUE(authors_shown(10, "Written by N1, N2, N3,\nN4, N5, N6, N7,\n"
-                                  "N8, N9, and others.\n")); // the tenth is not named
+                                  "N8, N9, and others.\n"));  // the tenth is not named
     EXPECT_TRUE(authors_shown(11, "Written by N1, N2, N3,\nN4, N5, N6, N7,\n"
                                   "N8, N9, and others.\n"));
 }
@@ -85,17 +85,18 @@ TEST(VersionEtcArn, TranslatedAuthorLinesAreCheckedAsFormats)
     bindtextdomain("ostrel", OSTREL_TEST_CATALOGS);
     textdomain("ostrel");
     ASSERT_STRNE(gettext("Written by %s.\n"), "Written by %s.\n") << "fixture catalog missing";
-    EXPECT_TRUE(authors_shown(1, "Written by N1.\n"));                       // %n
-    EXPECT_TRUE(authors_shown(2, "Written by N1 and N2.\n"));                // one %s too many
-    EXPECT_TRUE(authors_shown(3, "N3, N2 and N1 wrote it.\n"));              // reordered: used
-    EXPECT_TRUE(authors_shown(4, "Written by N1, N2, N3,\nand N4.\n"));      // 2 GiB width
-    EXPECT_TRUE(authors_shown(5, "Written by N1, N2, N3,\nN4, and N5.\n"));  // %d for a string
-    EXPECT_TRUE(authors_shown(6, "Written by N1, N2, N3,\nN4, N5, and N6.\n")); // %ls
-    EXPECT_TRUE(authors_shown(7, "Written by N1, N2, N3,\nN4, N5, N6, and N7.\n")); // precision
-    EXPECT_TRUE(authors_shown(8, "Written by N1, N2, N3,\nN4, N5, N6, N7,\nand N8.\n")); // cut
-    EXPECT_TRUE(authors_shown(9, "Written by N1, N2, N3,\nN4, N5, N6, N7,\nN8, and N9.\n")); // mixed
+    EXPECT_TRUE(authors_shown(1, "Written by N1.\n"));                           // %n
+    EXPECT_TRUE(authors_shown(2, "Written by N1 and N2.\n"));                    // one %s too many
+    EXPECT_TRUE(authors_shown(3, "N3, N2 and N1 wrote it.\n"));                  // reordered: used
+    EXPECT_TRUE(authors_shown(4, "Written by N1, N2, N3,\nand N4.\n"));          // 2 GiB width
+    EXPECT_TRUE(authors_shown(5, "Written by N1, N2, N3,\nN4, and N5.\n"));      // %d for a string
+    EXPECT_TRUE(authors_shown(6, "Written by N1, N2, N3,\nN4, N5, and N6.\n"));  // %ls
+    EXPECT_TRUE(authors_shown(7, "Written by N1, N2, N3,\nN4, N5, N6, and N7.\n"));  // precision
+    EXPECT_TRUE(authors_shown(8, "Written by N1, N2, N3,\nN4, N5, N6, N7,\nand N8.\n"));  // cut
+    EXPECT_TRUE(
+        authors_shown(9, "Written by N1, N2, N3,\nN4, N5, N6, N7,\nN8, and N9.\n"));  // mixed
     EXPECT_TRUE(authors_shown(10, "Written by N1, N2, N3,\nN4, N5, N6, N7,\n"
-                                  "N8, N9, and others.\n"));                  // %m
+                                  "N8, N9, and others.\n"));  // %m
     unsetenv("LANGUAGE");
     textdomain("messages");
     setlocale(LC_ALL, "C");
@@ -104,9 +105,8 @@ TEST(VersionEtcArn, TranslatedAuthorLinesAreCheckedAsFormats)
 TEST(VersionEtcArn, NullCommandName)
 {
     const char *const one[] = {"N1"};
-    const std::string got = written([&](FILE *f) {
-        version_etc_arn(f, nullptr, "Quorvin Ostrel", "2.12.1", one, 1);
-    });
+    const std::string got =
+        written([&](FILE *f) { version_etc_arn(f, nullptr, "Quorvin Ostrel", "2.12.1", one, 1); });
     EXPECT_TRUE(screen_shows(got, "Quorvin Ostrel 2.12.1\n" + head.substr(head.find('\n') + 1) +
                                       "Written by N1.\n"));
 }
@@ -114,9 +114,8 @@ TEST(VersionEtcArn, NullCommandName)
 TEST(VersionEtcArn, DataIsPrintedLiterally)
 {
     const char *const odd[] = {"100%s", "%n%d"};
-    const std::string got = written([&](FILE *f) {
-        version_etc_arn(f, "a%sb", "%d", "%n", odd, 2);
-    });
+    const std::string got =
+        written([&](FILE *f) { version_etc_arn(f, "a%sb", "%d", "%n", odd, 2); });
     EXPECT_TRUE(screen_shows(got, "a%sb (%d) %n\n" + head.substr(head.find('\n') + 1) +
                                       "Written by 100%s and %n%d.\n"));
 }
@@ -124,17 +123,13 @@ TEST(VersionEtcArn, DataIsPrintedLiterally)
 TEST(VersionEtcAr, CountsToTheNullWithoutLimit)
 {
     const char *const none[] = {nullptr};
-    EXPECT_TRUE(screen_shows(written([&](FILE *f) {
-                                 version_etc_ar(f, "ostrel", "Quorvin Ostrel", "2.12.1", none);
-                             }),
-                             head));
-    EXPECT_TRUE(screen_shows(written([](FILE *f) {
-                                 version_etc_ar(f, "ostrel", "Quorvin Ostrel", "2.12.1", names);
-                             }),
-                             written([](FILE *f) {
-                                 version_etc_arn(f, "ostrel", "Quorvin Ostrel", "2.12.1", names,
-                                                 11);
-                             })));
+    EXPECT_TRUE(screen_shows(
+        written([&](FILE *f) { version_etc_ar(f, "ostrel", "Quorvin Ostrel", "2.12.1", none); }),
+        head));
+    EXPECT_TRUE(screen_shows(
+        written([](FILE *f) { version_etc_ar(f, "ostrel", "Quorvin Ostrel", "2.12.1", names); }),
+        written(
+            [](FILE *f) { version_etc_arn(f, "ostrel", "Quorvin Ostrel", "2.12.1", names, 11); })));
 }
 
 TEST(VersionEtc, NamesEndAtTheNullPointer)
@@ -174,14 +169,14 @@ TEST(VersionEtcVa, TakesAtMostTenNames)
     // terminating null: a walk that went on would take that pointer, run past
     // the arguments passed and overflow its ten slots.
     const long page = sysconf(_SC_PAGESIZE);
-    void *guard = mmap(nullptr, static_cast<size_t>(page), PROT_NONE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *guard =
+        mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(guard, MAP_FAILED);
     const char *poison = static_cast<const char *>(guard);
     const char *next = nullptr;
     const std::string got = written([&](FILE *f) {
-        next = call_va(f, "N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9", "N10", poison,
-                       "N12");
+        next =
+            call_va(f, "N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9", "N10", poison, "N12");
     });
     munmap(guard, static_cast<size_t>(page));
     EXPECT_TRUE(screen_shows(got, head + "Written by N1, N2, N3,\nN4, N5, N6, N7,\n"
@@ -209,8 +204,7 @@ TEST(VersionEtcVa, NullBeforeTheTenthSlotEndsTheList)
 // the object; text() gives what was written to it.
 class StdoutCapture {
 public:
-    StdoutCapture()
-        : file_(fdopen(memfd_create("stdout", 0), "w+")), saved_(dup(STDOUT_FILENO))
+    StdoutCapture() : file_(fdopen(memfd_create("stdout", 0), "w+")), saved_(dup(STDOUT_FILENO))
     {
         fflush(stdout);
         dup2(fileno(file_), STDOUT_FILENO);
@@ -259,4 +253,4 @@ TEST(EmitBugReportingAddress, FooterOnStandardOutput)
                              "General help using Quorvin software: <" GENERAL_HELP_URL ">\n"));
 }
 
-} // namespace
+}  // namespace

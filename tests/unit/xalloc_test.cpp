@@ -58,4 +58,4 @@ TEST(XmallocDeathTest, DieAbortsEvenWithExitFailureZero)
         ::testing::KilledBySignal(SIGABRT), "^ostrel: memory exhausted\n$");
 }
 
-} // namespace
+}  // namespace
