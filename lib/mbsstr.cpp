@@ -144,10 +144,6 @@ __attribute__((noinline)) void note_fast_search(const table_frame &frame, size_t
     p->last.fast_comparisons = comparisons;
 }
 
-}  // namespace
-
-namespace {
-
 // The two kinds of element a search walks: bytes, through a plain pointer,
 // and characters, through an mbuiter. Both offer the same operations, so each
 // algorithm below is written once; for bytes they inline to pointer code.
