@@ -144,6 +144,61 @@ def capture(argv):
     return 0
 
 
+def span(values, digits):
+    values = sorted(values)
+    if not values:
+        return "n/a"
+    if f"{values[0]:.{digits}f}" == f"{values[-1]:.{digits}f}":
+        return f"{values[0]:.{digits}f}"
+    return f"{values[0]:.{digits}f} to {values[-1]:.{digits}f}"
+
+
+def readme_table(budgets):
+    """The README's table of the budgets, from budget.py's lines."""
+    startup = dict(re.findall(r"^start-up, (.*?): .*?: (\d+\.\d+) \(budget", budgets, re.M))
+    growth = [float(g) for g in re.findall(r"^scanner, .*: growth (\d+\.\d+)", budgets, re.M)]
+    worst = {}
+    for mode, per in re.findall(r"^scanner, (\w+), [^:]*: [\d.]+ instructions per element at "
+                                r"[\d,]+, ([\d.]+) at", budgets, re.M):
+        worst[mode] = max(worst.get(mode, 0.0), float(per))
+    ratios = [float(r) for r in re.findall(r"^search, \w+ text, .*: (\d+\.\d+) \(budget",
+                                           budgets, re.M)]
+    flat = [float(r) for r in re.findall(r"^search, needle of half .*: (\d+\.\d+) \(budget",
+                                         budgets, re.M)]
+    modes = (("permute", "permuting"), ("long_only", "long-only"), ("require_order", '"+"'),
+             ("in_place", '"-"'))
+    return [
+        "| budget | limit | measured |",
+        "|---|---:|---:|",
+        "| start-up, ostrel ÷ baseline in instructions: C, C.UTF-8, German | 1.01 | "
+        + ", ".join(startup.get(k, "n/a") for k in ("C", "C.UTF-8", "LANGUAGE=de, C.UTF-8"))
+        + " |",
+        f"| option scanner, instructions per element at 100,000 ÷ at 1,000, largest "
+        f"| 1.15 | {max(growth):.3f} |" if growth else "| option scanner | 1.15 | n/a |",
+        "| option scanner, most instructions per element at 100,000: "
+        + ", ".join(label for _, label in modes)
+        + " | a ceiling per case | "
+        + ", ".join(f"{worst[m]:.0f}" if m in worst else "n/a" for m, _ in modes) + " |",
+        f"| `mbsstr` ÷ `strstr` in instructions, English and multilingual text, 1 MiB | 1.2 "
+        f"| {span(ratios, 3)} |",
+        f"| `mbsstr`, needle of half the haystack, per byte at 4 MiB ÷ at 64 KiB | 1.3 "
+        f"| {span(flat, 3)} |",
+    ]
+
+
+def rewrite_readme(path, budgets):
+    """Replaces the table between the README's perf-table markers."""
+    text = pathlib.Path(path).read_text()
+    begin, end = "<!-- perf-table: written by perf-report -->\n", "<!-- end perf-table -->\n"
+    head, sep, rest = text.partition(begin)
+    _, sep2, tail = rest.partition(end)
+    if not sep or not sep2:
+        print(f"{path}: no perf-table markers; its table left as it is", file=sys.stderr)
+        return
+    pathlib.Path(path).write_text(head + begin + "\n".join(readme_table(budgets)) + "\n" + end
+                                  + tail)
+
+
 def main():
     if sys.argv[1:2] == ["capture"]:
         return capture(sys.argv[2:])
@@ -153,6 +208,7 @@ def main():
     parser.add_argument("--budgets", required=True, help="budget.py's output")
     parser.add_argument("--history", required=True, help="bench/perf_history.md")
     parser.add_argument("--out", required=True, help="the page to write")
+    parser.add_argument("--readme", help="the README whose table of budgets to rewrite")
     parser.add_argument("--cpus", help="the CPUs the benchmarks were pinned to")
     parser.add_argument("--load-file", help="/proc/loadavg when they started")
     parser.add_argument("--compiler", default="the compiler")
@@ -259,6 +315,9 @@ def main():
     ]
     pathlib.Path(opts.out).write_text("\n".join(page))
     print(f"Wrote {opts.out}")
+    if opts.readme and not budgets.startswith("No budget tests"):
+        rewrite_readme(opts.readme, budgets)
+        print(f"Rewrote the table of budgets in {opts.readme}")
     return 0
 
 

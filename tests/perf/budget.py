@@ -105,7 +105,9 @@ def callgrind(command, env, extra=(), cwd=None):
 def counted_calls(driver, args, function):
     """The cost of each call of function in the driver's run, with the line
     the driver printed for it."""
-    stdout, counts = callgrind([driver, *args], dict(os.environ),
+    # An empty environment: the scanner reads POSIXLY_CORRECT, and the C
+    # library's start-up and getenv walk the environment.
+    stdout, counts = callgrind([driver, *args], {},
                                ["--collect-atstart=no", f"--toggle-collect={function}",
                                 f"--dump-after={function}"])
     lines = stdout.splitlines()
