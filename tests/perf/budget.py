@@ -35,6 +35,10 @@ SCANNER_GROWTH_BUDGET = 1.15
 SEARCH_RATIO_BUDGET = 1.2
 SEARCH_FLAT_BUDGET = 1.3
 SIZES = (1000, 100000)
+# The half-length needles, counted from the smallest up: a search that is
+# quadratic again shows it at the second size already, where the largest
+# would take hours under callgrind.
+FLAT_SIZES = (64 << 10, 256 << 10, 1 << 20, 4 << 20)
 CEILING_MARGIN = 1.10
 
 # Instructions per element, per mode and pattern: 10 % above the larger of
@@ -116,6 +120,10 @@ def counted_calls(driver, args, function):
     return list(zip(lines, counts))
 
 
+def size_label(size):
+    return f"{size >> 20} MiB" if size >= 1 << 20 else f"{size >> 10} KiB"
+
+
 def startup(args):
     # Both programs are copied to DIR/a/NAME and DIR/b/NAME and run from DIR
     # as a/NAME and b/NAME, so that argv[0] is the same length whatever the
@@ -185,33 +193,48 @@ def scanner(args):
 
 
 def search(args):
-    results = counted_calls(args.driver, [args.group, *args.case], "counted_search")
+    if args.group == "flat":
+        return flat(args)
+    results = counted_calls(args.driver, ["ratio"], "counted_search")
     counts = {}
     for line, count in results:
         which, locale, text, size = line.split()
         counts.setdefault((which, locale, text), []).append((int(size), count))
     missed = False
-    if args.group == "ratio":
-        for (which, locale, text), [(size, count)] in counts.items():
-            if which != "mbsstr":
-                continue
-            platform = counts[("strstr", locale, text)][0][1]
-            ratio = count / platform
-            missed |= ratio > SEARCH_RATIO_BUDGET
-            print(f"search, {text} text, {locale}, {size >> 20} MiB: mbsstr {count:,} "
-                  f"instructions, strstr {platform:,}: {ratio:.3f} "
-                  f"(budget {SEARCH_RATIO_BUDGET}): "
-                  f"{'met' if ratio <= SEARCH_RATIO_BUDGET else 'MISSED'}")
-    else:
-        for (_, locale, text), sizes in counts.items():
-            (small, a), (large, b) = sorted(sizes)[0], sorted(sizes)[-1]
-            growth = (b / large) / (a / small)
-            missed |= growth > SEARCH_FLAT_BUDGET
-            print(f"search, needle of half the haystack, {text}, {locale}: {a / small:.2f} "
-                  f"instructions per byte at {small >> 10} KiB, {b / large:.2f} at "
-                  f"{large >> 20} MiB: {growth:.3f} (budget {SEARCH_FLAT_BUDGET}): "
-                  f"{'met' if growth <= SEARCH_FLAT_BUDGET else 'MISSED'}")
+    for (which, locale, text), [(size, count)] in counts.items():
+        if which != "mbsstr":
+            continue
+        platform = counts[("strstr", locale, text)][0][1]
+        ratio = count / platform
+        missed |= ratio > SEARCH_RATIO_BUDGET
+        print(f"search, {text} text, {locale}, {size_label(size)}: mbsstr {count:,} "
+              f"instructions, strstr {platform:,}: {ratio:.3f} (budget {SEARCH_RATIO_BUDGET}): "
+              f"{'met' if ratio <= SEARCH_RATIO_BUDGET else 'MISSED'}")
     return missed
+
+
+def flat(args):
+    if len(args.case) != 2:
+        raise Unmeasurable("search flat: give the locale and the needle (half or half_invalid)")
+    locale, text = args.case
+    small = None
+    for size in FLAT_SIZES:
+        [(_, count)] = counted_calls(args.driver, ["flat", locale, text, str(size)],
+                                     "counted_search")
+        if small is None:
+            small = count / size
+            continue
+        growth = (count / size) / small
+        last = size == FLAT_SIZES[-1]
+        if growth > SEARCH_FLAT_BUDGET or last:
+            print(f"search, needle of half the haystack, {text}, {locale}: {small:.2f} "
+                  f"instructions per byte at {size_label(FLAT_SIZES[0])}, {count / size:.2f} at "
+                  f"{size_label(size)}: {growth:.3f} (budget {SEARCH_FLAT_BUDGET}"
+                  f"{f' at {size_label(FLAT_SIZES[-1])}' if not last else ''}): "
+                  f"{'met' if growth <= SEARCH_FLAT_BUDGET else 'MISSED'}"
+                  f"{'' if last else ', the larger sizes not counted'}")
+            return growth > SEARCH_FLAT_BUDGET
+    return False
 
 
 def main():

@@ -5,11 +5,12 @@
 // the dumps.
 //
 //   mbsstr_count ratio   mbsstr and strstr on the benchmarks' texts, 1 MiB
-//   mbsstr_count flat LOCALE half|half_invalid
+//   mbsstr_count flat LOCALE half|half_invalid SIZE...
 //                        mbsstr with a needle of half the haystack, letters a
-//                        then b (or an invalid byte and b), 64 KiB and 4 MiB
+//                        then b (or an invalid byte and b), at each size
 #include <locale.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -74,10 +75,10 @@ bool run(search which, const char *locale, const char *name, const input &in)
 int main(int argc, char **argv)
 {
     const bool ratio = argc == 2 && strcmp(argv[1], "ratio") == 0;
-    const bool flat = argc == 4 && strcmp(argv[1], "flat") == 0 &&
+    const bool flat = argc >= 5 && strcmp(argv[1], "flat") == 0 &&
                       (strcmp(argv[3], "half") == 0 || strcmp(argv[3], "half_invalid") == 0);
     if (!ratio && !flat) {
-        fputs("usage: mbsstr_count ratio | flat LOCALE half|half_invalid\n", stderr);
+        fputs("usage: mbsstr_count ratio | flat LOCALE half|half_invalid SIZE...\n", stderr);
         return 2;
     }
     bool ok = true;
@@ -96,8 +97,8 @@ int main(int argc, char **argv)
         const char *const tail = strcmp(argv[3], "half") == 0 ? "b"
                                                               : "\xff"
                                                                 "b";
-        for (const size_t size : {size_t{64} << 10, size_t{4} << 20}) {
-            ok = ok && run(search::mbsstr, argv[2], argv[3], half(tail, size));
+        for (int i = 4; ok && i < argc; ++i) {
+            ok = run(search::mbsstr, argv[2], argv[3], half(tail, strtoul(argv[i], nullptr, 10)));
         }
     }
     return ok ? 0 : 1;
