@@ -15,14 +15,14 @@ fixed program, environment and argv[0]. Nothing here is timed.
   budget.py search --driver D ratio | flat LOCALE half|half_invalid
       mbsstr at most 1.2 times strstr on English and multilingual text at
       1 MiB; with needles of half the haystack, the instructions per byte at
-      4 MiB at most 1.3 times those at 64 KiB
+      4 MiB at most 1.3 times those at 64 KiB (256 KiB and 1 MiB are counted
+      on the way, and the first size over the budget ends the test)
 
 Exit status 0 when every budget is met, 1 when one is missed (each figure
 is printed with its budget), 2 when nothing could be measured (valgrind
 missing, a program failed)."""
 import argparse
 import math
-import os
 import pathlib
 import re
 import shutil
