@@ -10,13 +10,13 @@ fixed program, environment and argv[0]. Nothing here is timed.
   budget.py scanner --driver D --mode M | --print
       instructions per element of one scan of each of the benchmarks' five
       patterns at 1,000 and 100,000 elements: the larger at most 1.15 times
-      the smaller, and each under its ceiling; --print prints the ceilings
+      the smaller (10,000 counted on the way), and each under its ceiling; --print prints the ceilings
       that the counts of this build would set, for CEILINGS below
   budget.py search --driver D ratio | flat LOCALE half|half_invalid
       mbsstr at most 1.2 times strstr on English and multilingual text at
       1 MiB; with needles of half the haystack, the instructions per byte at
-      4 MiB at most 1.3 times those at 64 KiB (256 KiB and 1 MiB are counted
-      on the way, and the first size over the budget ends the test)
+      4 MiB at most 1.3 times those at 64 KiB (counted from 4 KiB up; a
+      size over 1.3 times the last ends the test there)
 
 Exit status 0 when every budget is met, 1 when one is missed (each figure
 is printed with its budget), 2 when nothing could be measured (valgrind
@@ -35,10 +35,14 @@ SCANNER_GROWTH_BUDGET = 1.15
 SEARCH_RATIO_BUDGET = 1.2
 SEARCH_FLAT_BUDGET = 1.3
 SIZES = (1000, 100000)
-# The half-length needles, counted from the smallest up: a search that is
-# quadratic again shows it at the second size already, where the largest
-# would take hours under callgrind.
-FLAT_SIZES = (64 << 10, 256 << 10, 1 << 20, 4 << 20)
+SCANNER_STAGE = 10000
+# The half-length needles: the budget compares 4 MiB with 64 KiB. The sizes
+# are counted from 4 KiB up, each four times the last, and a size that costs
+# more than the budget's 1.3 times the last per byte ends the test there: a
+# search that is quadratic again shows it at 16 KiB, where at 4 MiB it would
+# take hours under callgrind.
+FLAT_SIZES = (4 << 10, 16 << 10, 64 << 10, 256 << 10, 1 << 20, 4 << 20)
+FLAT_JUDGED = (64 << 10, 4 << 20)
 CEILING_MARGIN = 1.10
 
 # Instructions per element, per mode and pattern: 10 % above the larger of
@@ -157,6 +161,16 @@ def startup(args):
 MODES = ("permute", "long_only", "require_order", "in_place")
 
 
+def scan_counts(driver, mode, sizes):
+    """Instructions per element of one scan, by (pattern, size), and the
+    patterns in the driver's order."""
+    per_element = {}
+    for line, count in counted_calls(driver, [mode, *map(str, sizes)], "counted_scan"):
+        pattern, size = line.split()
+        per_element[(pattern, int(size))] = count / int(size)
+    return per_element, list(dict.fromkeys(p for p, _ in per_element))
+
+
 def scanner(args):
     if args.mode is None:
         if not args.print:
@@ -164,19 +178,29 @@ def scanner(args):
         for mode in MODES:
             scanner(argparse.Namespace(**{**vars(args), "mode": mode}))
         return False
-    results = counted_calls(args.driver, [args.mode, *map(str, SIZES)], "counted_scan")
-    per_element = {}
-    for line, count in results:
-        pattern, size = line.split()
-        per_element[(pattern, int(size))] = count / int(size)
-    patterns = sorted({p for p, _ in per_element}, key=[p for p, _ in per_element].index)
+    small, large = SIZES
     if args.print:
+        per_element, patterns = scan_counts(args.driver, args.mode, SIZES)
         for pattern in patterns:
             worst = max(per_element[(pattern, n)] for n in SIZES)
-            print(f"    ({args.mode!r}, {pattern!r}): {math.ceil(worst * CEILING_MARGIN * 100) / 100},")
+            print(f"    ({args.mode!r}, {pattern!r}): "
+                  f"{math.ceil(worst * CEILING_MARGIN * 100) / 100},")
         return False
+    # A scan that is quadratic again shows it at 10,000 elements, where at
+    # 100,000 it would take minutes under callgrind.
+    per_element, patterns = scan_counts(args.driver, args.mode, (small, SCANNER_STAGE))
+    early = [p for p in patterns
+             if per_element[(p, SCANNER_STAGE)] > SCANNER_GROWTH_BUDGET * per_element[(p, small)]]
+    for pattern in early:
+        a, c = per_element[(pattern, small)], per_element[(pattern, SCANNER_STAGE)]
+        print(f"scanner, {args.mode}, {pattern}: {a:.2f} instructions per element at {small:,}, "
+              f"{c:.2f} at {SCANNER_STAGE:,}: growth {c / a:.3f} (budget "
+              f"{SCANNER_GROWTH_BUDGET} from {small:,} to {large:,}): MISSED, "
+              f"{large:,} not counted")
+    if early:
+        return True
+    per_element.update(scan_counts(args.driver, args.mode, (large,))[0])
     missed = False
-    small, large = SIZES
     for pattern in patterns:
         a, b = per_element[(pattern, small)], per_element[(pattern, large)]
         growth = b / a
@@ -217,24 +241,27 @@ def flat(args):
     if len(args.case) != 2:
         raise Unmeasurable("search flat: give the locale and the needle (half or half_invalid)")
     locale, text = args.case
-    small = None
+    label = f"search, needle of half the haystack, {text}, {locale}"
+    per_byte = {}
+    previous = None
     for size in FLAT_SIZES:
         [(_, count)] = counted_calls(args.driver, ["flat", locale, text, str(size)],
                                      "counted_search")
-        if small is None:
-            small = count / size
-            continue
-        growth = (count / size) / small
-        last = size == FLAT_SIZES[-1]
-        if growth > SEARCH_FLAT_BUDGET or last:
-            print(f"search, needle of half the haystack, {text}, {locale}: {small:.2f} "
-                  f"instructions per byte at {size_label(FLAT_SIZES[0])}, {count / size:.2f} at "
-                  f"{size_label(size)}: {growth:.3f} (budget {SEARCH_FLAT_BUDGET}"
-                  f"{f' at {size_label(FLAT_SIZES[-1])}' if not last else ''}): "
-                  f"{'met' if growth <= SEARCH_FLAT_BUDGET else 'MISSED'}"
-                  f"{'' if last else ', the larger sizes not counted'}")
-            return growth > SEARCH_FLAT_BUDGET
-    return False
+        per_byte[size] = count / size
+        if previous is not None and per_byte[size] > SEARCH_FLAT_BUDGET * per_byte[previous]:
+            print(f"{label}: {per_byte[previous]:.2f} instructions per byte at "
+                  f"{size_label(previous)}, {per_byte[size]:.2f} at {size_label(size)}: "
+                  f"{per_byte[size] / per_byte[previous]:.3f} (budget {SEARCH_FLAT_BUDGET} "
+                  f"from {size_label(FLAT_JUDGED[0])} to {size_label(FLAT_JUDGED[1])}): "
+                  "MISSED, the larger sizes not counted")
+            return True
+        previous = size
+    small, large = (per_byte[size] for size in FLAT_JUDGED)
+    growth = large / small
+    print(f"{label}: {small:.2f} instructions per byte at {size_label(FLAT_JUDGED[0])}, "
+          f"{large:.2f} at {size_label(FLAT_JUDGED[1])}: {growth:.3f} "
+          f"(budget {SEARCH_FLAT_BUDGET}): {'met' if growth <= SEARCH_FLAT_BUDGET else 'MISSED'}")
+    return growth > SEARCH_FLAT_BUDGET
 
 
 def main():
