@@ -7,11 +7,12 @@ fixed program, environment and argv[0]. Nothing here is timed.
       the greeting in C and C.UTF-8 (P against B) and in German through a
       catalog (FP against FB, LANGUAGE=de with C.UTF-8): at most 1.01 times
       the instructions of bench/baseline_required.c
-  budget.py scanner --driver D --mode M | --print
+  budget.py scanner --driver D --mode M | --print | --write
       instructions per element of one scan of each of the benchmarks' five
       patterns at 1,000 and 100,000 elements: the larger at most 1.15 times
-      the smaller (10,000 counted on the way), and each under its ceiling; --print prints the ceilings
-      that the counts of this build would set, for CEILINGS below
+      the smaller (10,000 counted on the way), and each under its ceiling;
+      --print prints the ceilings that this build's counts set (every mode
+      unless --mode names one), --write writes them into CEILINGS below
   budget.py search --driver D ratio | flat LOCALE half|half_invalid
       mbsstr at most 1.2 times strstr on English and multilingual text at
       1 MiB; with needles of half the haystack, the instructions per byte at
@@ -47,18 +48,19 @@ CEILING_MARGIN = 1.10
 
 # Instructions per element, per mode and pattern: 10 % above the larger of
 # the two sizes' counts in the plain optimised g++ build that registers the
-# test. `budget.py scanner --print` prints a new table from the current code.
+# test. `budget.py scanner --driver build/tests/perf/optscan_count --write`
+# sets them anew from the current code.
 CEILINGS = {
-    ('permute', 'options'): 333.98,
-    ('permute', 'operands'): 10.54,
+    ('permute', 'options'): 333.65,
+    ('permute', 'operands'): 10.21,
     ('permute', 'alternating'): 318.89,
-    ('permute', 'operands_first'): 236.97,
-    ('permute', 'options_first'): 171.03,
-    ('long_only', 'options'): 431.22,
-    ('long_only', 'operands'): 10.54,
+    ('permute', 'operands_first'): 236.64,
+    ('permute', 'options_first'): 170.7,
+    ('long_only', 'options'): 430.89,
+    ('long_only', 'operands'): 10.21,
     ('long_only', 'alternating'): 367.51,
-    ('long_only', 'operands_first'): 285.59,
-    ('long_only', 'options_first'): 219.65,
+    ('long_only', 'operands_first'): 285.26,
+    ('long_only', 'options_first'): 219.32,
     ('require_order', 'options'): 309.61,
     ('require_order', 'operands'): 0.2,
     ('require_order', 'alternating'): 0.37,
@@ -172,20 +174,25 @@ def scan_counts(driver, mode, sizes):
 
 
 def scanner(args):
-    if args.mode is None:
-        if not args.print:
-            raise Unmeasurable("scanner: --mode is needed unless --print is given")
-        for mode in MODES:
-            scanner(argparse.Namespace(**{**vars(args), "mode": mode}))
-        return False
     small, large = SIZES
-    if args.print:
-        per_element, patterns = scan_counts(args.driver, args.mode, SIZES)
-        for pattern in patterns:
-            worst = max(per_element[(pattern, n)] for n in SIZES)
-            print(f"    ({args.mode!r}, {pattern!r}): "
-                  f"{math.ceil(worst * CEILING_MARGIN * 100) / 100},")
+    if args.print or args.write:
+        lines = []
+        for mode in [args.mode] if args.mode else MODES:
+            per_element, patterns = scan_counts(args.driver, mode, SIZES)
+            for pattern in patterns:
+                worst = max(per_element[(pattern, n)] for n in SIZES)
+                lines.append(f"    ({mode!r}, {pattern!r}): "
+                             f"{math.ceil(worst * CEILING_MARGIN * 100) / 100},")
+        print("\n".join(lines))
+        if args.write:
+            source = pathlib.Path(__file__)
+            text = re.sub(r"^CEILINGS = \{\n.*?^\}", "CEILINGS = {\n" + "\n".join(lines) + "\n}",
+                          source.read_text(), count=1, flags=re.M | re.S)
+            source.write_text(text)
+            print(f"CEILINGS rewritten in {source}")
         return False
+    if args.mode is None:
+        raise Unmeasurable("scanner: --mode is needed unless --print or --write is given")
     # A scan that is quadratic again shows it at 10,000 elements, where at
     # 100,000 it would take minutes under callgrind.
     per_element, patterns = scan_counts(args.driver, args.mode, (small, SCANNER_STAGE))
@@ -274,7 +281,9 @@ def main():
     p = sub.add_parser("scanner")
     p.add_argument("--driver", required=True)
     p.add_argument("--mode", choices=MODES, help="every mode when left out, with --print")
-    p.add_argument("--print", action="store_true")
+    p.add_argument("--print", action="store_true", help="print the ceilings this build sets")
+    p.add_argument("--write", action="store_true",
+                   help="and write them into CEILINGS of this script")
     p.set_defaults(judge=scanner)
     p = sub.add_parser("search")
     p.add_argument("--driver", required=True)
