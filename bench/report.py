@@ -170,18 +170,18 @@ def readme_table(budgets):
     return [
         "| budget | limit | measured |",
         "|---|---:|---:|",
-        "| start-up, ostrel ÷ baseline in instructions: C, C.UTF-8, German | 1.01 | "
+        "| start-up instructions, ostrel ÷ baseline (C, C.UTF-8, German) | 1.01 | "
         + ", ".join(startup.get(k, "n/a") for k in ("C", "C.UTF-8", "LANGUAGE=de, C.UTF-8"))
         + " |",
-        f"| option scanner, instructions per element at 100,000 ÷ at 1,000, largest "
+        f"| scanner, instructions per element at 100,000 ÷ at 1,000 (largest) "
         f"| 1.15 | {max(growth):.3f} |" if growth else "| option scanner | 1.15 | n/a |",
-        "| option scanner, most instructions per element at 100,000: "
+        "| scanner, most instructions per element at 100,000 ("
         + ", ".join(label for _, label in modes)
-        + " | a ceiling per case | "
+        + ") | a ceiling per case | "
         + ", ".join(f"{worst[m]:.0f}" if m in worst else "n/a" for m, _ in modes) + " |",
-        f"| `mbsstr` ÷ `strstr` in instructions, English and multilingual text, 1 MiB | 1.2 "
+        f"| search instructions, `mbsstr` ÷ `strstr` (English and multilingual, 1 MiB) | 1.2 "
         f"| {span(ratios, 3)} |",
-        f"| `mbsstr`, needle of half the haystack, per byte at 4 MiB ÷ at 64 KiB | 1.3 "
+        f"| search, half-length needle, instructions per byte at 4 MiB ÷ at 64 KiB | 1.3 "
         f"| {span(flat, 3)} |",
     ]
 
