@@ -135,10 +135,11 @@ std::string model_step(optscan_model &m, int result, int optind, const char *opt
         }
     }
 
-    // An option element, or the rest of a cluster: the step takes the element
-    // and at most one more as its argument, or stays in the cluster.
+    // An option element, or the rest of a cluster: the step stays in the
+    // cluster or takes the element and up to two more ("-W", "name", and
+    // name's argument).
     const int scanned = m.optind;
-    if (optind < scanned || optind > scanned + 2 || optind > argc) {
+    if (optind < scanned || optind > scanned + 3 || optind > argc) {
         return "the step scanned argv[" + std::to_string(scanned) + "] and left optind at " +
                std::to_string(optind);
     }
