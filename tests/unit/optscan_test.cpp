@@ -877,7 +877,8 @@ const char *const element_pool[] = {
         int index = -1;
         const int code = _getopt_internal_r(argc, argv.data(), s.options, s.table, &index,
                                             s.long_only, &d, false);
-        trace += " " + step_text(code, d.optarg, d.optopt, index, d.optind);
+        trace += ' ';
+        trace += step_text(code, d.optarg, d.optopt, index, d.optind);
         wrong = model_step(model, code, d.optind, d.optarg, argv.data());
         if (code == -1 || !wrong.empty()) {
             break;
@@ -887,7 +888,8 @@ const char *const element_pool[] = {
             if (after == n) {
                 d.optind = to;
                 model_set_optind(model, to);
-                trace += " optind=" + std::to_string(to);
+                trace += " optind=";
+                trace += std::to_string(to);
             }
         }
     }
