@@ -43,7 +43,7 @@ def main():
     po_dir = pathlib.Path(sys.argv[1])
     i18nspector = shutil.which("i18nspector")
     if i18nspector is None:
-        print("i18nspector is not installed; tools/deps installs it")
+        print("i18nspector is not installed; tools/deps --test installs it")
         return 1
     linguas = [line.strip() for line in (po_dir / "LINGUAS").read_text().splitlines()
                if line.strip() and not line.startswith("#")]
