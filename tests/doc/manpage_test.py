@@ -53,7 +53,7 @@ def main():
     args = parser.parse_args()
 
     if shutil.which("groff") is None:
-        print("groff is not installed (tools/deps installs it): manual page not checked")
+        print("groff is not installed (tools/deps --test installs it): manual page not checked")
         return SKIP
 
     failures = []

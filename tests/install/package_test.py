@@ -186,7 +186,7 @@ def main():
         # Every hardening feature but control-flow protection, whose mark the
         # start files of Debian 12's C library lack (see the README).
         if shutil.which("hardening-check") is None:
-            print("NOTICE: hardening-check is not installed (tools/deps installs it)")
+            print("NOTICE: hardening-check is not installed (tools/deps --ci installs it)")
             return SKIP
         check = subprocess.run(["hardening-check", "--nocfprotection", program],
                                capture_output=True, text=True)
