@@ -5,8 +5,9 @@
 #         -DEPOCH=... -DPROJECT_NAME=... -DPROJECT_VERSION=... -P dist.cmake
 #
 # The tarball holds what a build and its tests need: every committed file but
-# the repository's own (its dot-files and .ci/) and debian/, which a Debian
-# source package carries beside the tarball. packaging/ostrel.spec.in is
+# the repository's own (its dot-files and .ci/), debian/, which a Debian
+# source package carries beside the tarball, and doc/perf/, the measurements
+# that the README of the repository shows. packaging/ostrel.spec.in is
 # replaced by the spec it makes, so that "rpmbuild -ta" finds one. Two runs
 # give the same bytes: names sorted, owner and group 0, modes 644 and 755,
 # EPOCH (the release date) as every time stamp, xz on one thread.
@@ -53,7 +54,7 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 execute_process(
   COMMAND "${GIT}" -C "${SOURCE_DIR}" archive --format=tar "--prefix=${DIST_NAME}/" HEAD
-          -- . ":(exclude).*" ":(exclude)debian"
+          -- . ":(exclude).*" ":(exclude)debian" ":(exclude)doc/perf"
   COMMAND "${TAR}" -xf - -C "${WORK_DIR}"
   RESULTS_VARIABLE statuses)
 if(NOT statuses MATCHES "^0;0$")
