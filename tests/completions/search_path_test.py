@@ -29,8 +29,7 @@ PREFIXES = [
 ADVICE = re.compile(r"^(bash|zsh|fish) does not look for completions in (/\S+): (.*)$", re.M)
 
 # Lays the staged tree ($1, holding the prefix $2) over the prefix, read
-# only, and runs the rest of the arguments there; 125 when this machine
-# allows no such namespace.
+# only, and runs the rest of the arguments there.
 OVERLAY = ('mount -t overlay overlay -o "lowerdir=$1$2:$2" "$2" 2>/dev/null || exit 125; '
            'shift 2; exec "$@"')
 
@@ -80,8 +79,10 @@ def main():
         staged = {shell: list(stage.rglob(file)) for shell, file in files.items()}
         wrapper = [unshare or "unshare", "--mount", "--map-root-user", "sh", "-c", OVERLAY, "sh",
                    str(stage), prefix]
+        # unshare fails where user namespaces are not allowed (in a chroot,
+        # say), and the script with 125 where overlays are not.
         probe = subprocess.run([*wrapper, "true"], capture_output=True) if unshare else None
-        if probe is None or probe.returncode == 125:
+        if probe is None or probe.returncode != 0:
             unchecked.append(prefix)
             continue
         for shell, file in files.items():
