@@ -81,7 +81,7 @@ class Unmeasurable(Exception):
 def valgrind():
     path = shutil.which("valgrind")
     if path is None:
-        raise Unmeasurable("valgrind is not installed (the test tier of tools/deps installs it): "
+        raise Unmeasurable("valgrind is not installed (tools/deps --test installs it): "
                            "the budgets are counted under callgrind")
     return path
 
