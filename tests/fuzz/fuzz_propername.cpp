@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-
-// Private to the author-name module; external so that tests can reach it.
-bool mbsstr_trimmed_wordbounded(const char *string, const char *sub);
+#include "mbsstr_internal.h"
 
 namespace {
 
