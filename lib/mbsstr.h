@@ -12,17 +12,18 @@
 // The search takes time linear in the lengths of both strings, whatever they
 // hold, as long as it can have a table. It compares bytes wherever that gives
 // the same answer: in every locale whose characters are single bytes, and in
-// a UTF-8 locale when the needle is valid UTF-8; the other multibyte encodings,
-// and a needle with invalid bytes, are searched by characters. A needle of at
-// most 32 bytes goes to the C library's strstr: however that search works, so
-// short a needle bounds its work per haystack byte. Otherwise a simple
-// comparison at
-// each position, which needs no memory, hands the rest of the call, once it
-// has done enough work, to a Knuth-Morris-Pratt search with a table of one
-// entry per needle element; a table of at most 4016 bytes lives on the stack,
-// a larger one on the heap, freed before the call returns. When the table
-// cannot be had, the simple search finishes the call with the same answer,
-// more slowly. Nothing a call allocates outlives it; the search never fails.
+// a UTF-8 locale when the needle is valid UTF-8; the other multibyte
+// encodings, and a needle with invalid bytes, are searched by characters. A
+// needle of at most 32 bytes goes to the C library's strstr: however that
+// search works, so short a needle bounds its work per haystack byte (on this
+// platform's strstr a longer periodic one does not). Otherwise a simple
+// comparison at each position, which needs no memory, hands the rest of the
+// call, once it has done enough work, to a Knuth-Morris-Pratt search with a
+// table of one entry per needle element; a table of at most 4016 bytes lives
+// on the stack, a larger one on the heap, freed before the call returns. When
+// the table cannot be had, the simple search finishes the call with the same
+// answer, more slowly. Nothing a call allocates outlives it; the search never
+// fails.
 #ifndef OSTREL_MBSSTR_H
 #define OSTREL_MBSSTR_H
 

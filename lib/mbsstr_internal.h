@@ -6,10 +6,11 @@
 
 #include <stddef.h>
 
-// The longest needle that mbsstr hands to the C library's strstr: in glibc
-// 2.36 on x86-64 with AVX-512 that strstr compares a periodic needle afresh
-// at each place, but with at most 32 bytes its work per haystack byte stays
-// bounded (400,000 two-byte units with a 32-byte needle: 0.001 s).
+// The longest needle that mbsstr hands to the C library's strstr. The strstr
+// of Debian 12's C library on x86-64 with AVX-512 compares a periodic needle
+// afresh at each place (u^(m-1) b in u^n, u = "ab": time in n times m), but a
+// needle of at most 32 bytes bounds its work per haystack byte: 400,000 units
+// with a 32-byte needle take 0.001 s.
 inline constexpr size_t mbsstr_platform_needle_max = 32;
 
 // While mbsstr_active_probe points at a record, each call obeys the record's
@@ -31,7 +32,10 @@ struct mbsstr_stats {
     const char *fast_start;     // where the fast search began to scan
     mbsstr_table table;         // where its table came from
     size_t fast_comparisons;    // its element comparisons, table building included
-    size_t comparisons;         // every element comparison, of both searches
+    // Every element comparison of both searches; the byte search counts one
+    // for each position it passes on its way to the needle's first byte, but
+    // none for those after the last one.
+    size_t comparisons;
 };
 
 struct mbsstr_probe {
