@@ -321,11 +321,11 @@ bool fast_search(const mbuiter &, const char *haystack, const char *needle, cons
 // positions and 5 comparisons per position, the call goes over to the
 // Knuth-Morris-Pratt search, at most once.
 //
-// A position whose element is not the needle's first costs one comparison.
-// Once the rule does not hold at 10 positions or more, it cannot come to hold
-// at such a position (each adds one to both counts, which leaves them further
-// below it), so the bytes path passes over them all at once, counting them as
-// the simple comparison would.
+// A position whose element is not the needle's first costs one comparison,
+// one more to both counts. From the 10th position on, where the rule has been
+// tested and does not hold (or has been given up), such positions only leave
+// the counts further below it, so the bytes path passes over all of them at
+// once with a strchr skip, counting them as the simple comparison would.
 template <typename Walk>
 const char *simple_search_counted(const char *haystack, const char *needle, size_t &comparisons)
 {
