@@ -111,10 +111,13 @@ def main():
          "ns per element", scanner)
 
     search = []
+    labels = {"english": "English", "multilingual": "multilingual", "k64": "64-letter needle",
+              "khalf": "half needle", "khalf_invalid": "half needle, invalid byte",
+              "periodic_ab": "periodic (ab)", "periodic_e": "periodic é"}
     for family, colour in (("english", "C0"), ("multilingual", "C1"), ("k64", "C4"),
-                           ("khalf", "C2"), ("khalf_invalid", "C3")):
-        label = family.replace("khalf_invalid", "half needle, invalid byte").replace(
-            "khalf", "half needle").replace("k64", "64-letter needle")
+                           ("khalf", "C2"), ("khalf_invalid", "C3"), ("periodic_ab", "C5"),
+                           ("periodic_e", "C6")):
+        label = labels[family]
         locale = "C.UTF-8"
         search.append((f"mbsstr, {label}, C.UTF-8",
                        curve(now, f"mbsstr/{family}/C.UTF-8", "ns_per_byte"), f"{colour}o-"))

@@ -73,11 +73,13 @@ def machine(opts):
 
 def search_table(table):
     lines = ["| case | 64 KiB | 1 MiB | 16 MiB | 64 MiB | 64 MiB / 64 KiB "
-             "| ÷ strstr, 1 MiB | ÷ strstr, 64 MiB |",
-             "|---|---:|---:|---:|---:|---:|---:|---:|"]
+             "| ÷ strstr, 64 KiB | ÷ strstr, 1 MiB | ÷ strstr, 64 MiB |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
     labels = {"english": "English", "multilingual": "German, Russian, Japanese",
               "k64": "a…ab, 64 a", "khalf": "a…ab, half the haystack",
-              "khalf_invalid": "a…a\\xffb, half the haystack"}
+              "khalf_invalid": "a…a\\xffb, half the haystack",
+              "periodic_ab": "(ab)…(ab)b, a quarter of the haystack",
+              "periodic_e": "é…éb, a quarter of the haystack"}
     for family, label in labels.items():
         rows = [(f"{label}, {loc}", f"mbsstr/{family}/{loc}") for loc in ("C", "C.UTF-8")]
         rows.append((f"{label}, strstr", f"strstr/{family}"))
@@ -86,10 +88,12 @@ def search_table(table):
                    for sz in (KIB64, MIB, MIB16, MIB64)}
             if all(v is None for v in per.values()):
                 continue
-            peer = {sz: value(table, f"strstr/{family}/{sz}", "ns_per_byte") for sz in (MIB, MIB64)}
+            peer = {sz: value(table, f"strstr/{family}/{sz}", "ns_per_byte")
+                    for sz in (KIB64, MIB, MIB64)}
             lines.append(f"| {row_label} | {fmt(per[KIB64])} | {fmt(per[MIB])} "
                          f"| {fmt(per[MIB16])} | {fmt(per[MIB64])} "
                          f"| {fmt(ratio(per[MIB64], per[KIB64]), 2)} "
+                         f"| {fmt(ratio(per[KIB64], peer[KIB64]), 2)} "
                          f"| {fmt(ratio(per[MIB], peer[MIB]), 2)} "
                          f"| {fmt(ratio(per[MIB64], peer[MIB64]), 2)} |")
     names = [value(table, f"mbsstr/names/{loc}", "ns_per_search") for loc in ("C", "C.UTF-8")]
@@ -271,7 +275,10 @@ def main():
         "English words in C and C.UTF-8, German, Russian and Japanese words in C.UTF-8, with "
         "the needle once at the very end; a haystack of letters a ending in b and a needle of "
         "k letters a then b, with k = 64 or half the haystack, the last also with an invalid "
-        "byte before the b, which keeps the search by characters in UTF-8:",
+        "byte before the b, which keeps the search by characters in UTF-8; and a periodic "
+        "needle, a two-byte unit (ab, or é) repeated and then b, a quarter of the haystack's "
+        "units, in a haystack of that unit ending in the needle (the C library's `strstr` on "
+        "this machine compares it afresh at each place, so it runs only up to 64 KiB here):",
         "",
         *search,
         "",
