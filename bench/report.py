@@ -29,6 +29,8 @@ SCAN_MODES = (("permute", "permuting"), ("long_only", "permuting, long-only"),
 def fmt(v, digits=3):
     if v is None:
         return "n/a"
+    if 0 < v < 0.1 and digits == 2:
+        return f"{v:.2g}"
     if digits > 1 and v >= 100:
         return f"{v:,.0f}"
     return f"{v:.{digits}f}"
@@ -55,7 +57,13 @@ def machine(opts):
     load = " ".join(pathlib.Path(opts.load_file).read_text().split()[:3]) if opts.load_file \
         else "unknown"
     valgrind = command_output(["valgrind", "--version"])
-    commit = command_output(["git", "-C", opts.source, "describe", "--always", "--dirty"])
+    # The page, its curves and the README's table are this command's output:
+    # changes to them do not make the measured tree another one.
+    commit = command_output(["git", "-C", opts.source, "describe", "--always"])
+    changed = command_output(["git", "-C", opts.source, "status", "--porcelain", "--", ".",
+                              ":!doc/perf", ":!README.md"])
+    if commit and changed:
+        commit += ", with changes not committed"
     parts = [
         f"{os.cpu_count()} CPUs, {model.group(1) if model else platform.machine()}, "
         f"{mem_kib / (1 << 20):.0f} GiB, {release.group(1) if release else platform.system()}, "
