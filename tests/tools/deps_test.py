@@ -33,6 +33,14 @@ case " $* " in
 esac
 exit 0
 """,
+    # The cross builds' architectures are known already; nothing is added.
+    "dpkg": """#!/bin/sh
+case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) printf 'arm64\\ns390x\\n' ;;
+  *) echo "dpkg $*" >>"$CALLS" ;;
+esac
+""",
     "sudo": '#!/bin/sh\nexec "$@"\n',
     "sleep": '#!/bin/sh\necho "sleep $*" >>"$CALLS"\n',
 }
