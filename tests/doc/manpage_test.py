@@ -57,7 +57,7 @@ def main():
 
     for tool in ("groff", "mandoc"):
         if shutil.which(tool) is None:
-            print(f"{tool} is not installed (tools/deps installs it): manual page not checked")
+            print(f"{tool} is not installed (tools/deps --test installs it): manual page not checked")
             return SKIP
 
     failures = []
