@@ -21,12 +21,12 @@ TEST(InvariantDeathTest, BrokenInvariantAbortsWithOneAssertionLine)
 // line and the function itself.
 TEST(InvariantDeathTest, MacroNamesItsConditionAndPlace)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    set_death_test_style();
     const int n = 1;
     INVARIANT(n > 0);  // holds: goes on
     EXPECT_EXIT(INVARIANT(n > 1 && n != 2), ::testing::KilledBySignal(SIGABRT),
                 "^tests/unit/invariant_test\\.cpp:[0-9]+: TestBody: Assertion `n > 1 && n != 2' "
-                "failed\\.\n$");
+                "failed\\.\n" OSTREL_ABORT_NOTE "$");
 }
 
 }  // namespace
