@@ -1,5 +1,5 @@
 # Makes the root in which qemu-user runs a cross build's programs (its -L):
-#   cmake -DARCH=arm64 -DTRIPLET=aarch64-linux-gnu -DROOT=<dir> -DWORK=<dir>
+#   cmake -DARCH=arm64 -DTRIPLET=<the multiarch tuple> -DROOT=<dir> -DWORK=<dir>
 #         -DLOCALEDEF=<localedef> -DBYTE_ORDER=BIG_ENDIAN|LITTLE_ENDIAN
 #         -DSTAMP=<file> -P emulator_root.cmake
 # The root is the architecture's own C library package, downloaded with
