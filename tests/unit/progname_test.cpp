@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 // What the platform does at start-up: the short name is the text after the
@@ -65,7 +67,8 @@ TEST(SetProgramName, PointsIntoArgv0)
 TEST(SetProgramNameDeathTest, NullArgv0Aborts)
 {
     EXPECT_DEATH(set_program_name(nullptr),
-                 "^A NULL argv\\[0\\] was passed through an exec system call\\.\n$");
+                 "^A NULL argv\\[0\\] was passed through an exec system call\\.\n" OSTREL_ABORT_NOTE
+                 "$");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "diag.h"
 #include "progname.h"
+#include "test_support.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(XmallocDeathTest, DieAbortsEvenWithExitFailureZero)
             exit_failure = 0;
             xalloc_die();
         },
-        ::testing::KilledBySignal(SIGABRT), "^ostrel: memory exhausted\n$");
+        ::testing::KilledBySignal(SIGABRT), "^ostrel: memory exhausted\n" OSTREL_ABORT_NOTE "$");
 }
 
 }  // namespace
