@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 
+#include "bench_cases.h"
 #include "bench_main.h"
 #include "mbsstr.h"
 
@@ -64,47 +65,6 @@ void names(benchmark::State &state, const char *locale)
 
 enum class input_kind { english, multilingual, k64, khalf, khalf_invalid, periodic_ab, periodic_e };
 
-const char *const english_words[] = {
-    "the",   "greeting", "is",      "printed",  "on",       "standard", "output",
-    "and",   "every",    "message", "goes",     "through",  "catalog",  "of",
-    "its",   "language", "a",       "friendly", "world",    "hello",    "program",
-    "small", "exact",    "with",    "options",  "operands",
-};
-
-const char *const multilingual_words[] = {
-    "Gr\xc3\xbc\xc3\x9f"
-    "e",
-    "Stra\xc3\x9f"
-    "e",
-    "f\xc3\xbcr",
-    "\xc3\xbc"
-    "ber",
-    "sch\xc3\xb6n",
-    "Welt",
-    "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
-    "\xd0\xbc\xd0\xb8\xd1\x80",
-    "\xd1\x81\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xbe",
-    "\xd0\xb4\xd0\xbe\xd0\xb1\xd1\x80\xd1\x8b\xd0\xb9",
-    "\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf",
-    "\xe4\xb8\x96\xe7\x95\x8c",
-    "\xe6\x8c\xa8\xe6\x8b\xb6",
-    "\xe8\xa8\x80\xe8\x91\x89",
-};
-
-// Words picked at random, with the needle once at the end.
-std::string text(const char *const *words, size_t n_words, size_t size, const std::string &needle)
-{
-    std::mt19937 random(12345);
-    std::string s;
-    s.reserve(size);
-    while (s.size() + needle.size() + 16 < size) {
-        s += words[random() % n_words];
-        s += random() % 8 == 0 ? ". " : " ";
-    }
-    s.resize(size - needle.size(), ' ');
-    return s + needle;
-}
-
 struct search_input {
     std::string haystack;
     std::string needle;
@@ -113,11 +73,11 @@ struct search_input {
     {
         switch (kind) {
         case input_kind::english:
-            needle = "friendly greeting of Quorvin";
+            needle = english_needle;
             haystack = text(english_words, std::size(english_words), size, needle);
             return;
         case input_kind::multilingual:
-            needle = "sch\xc3\xb6ne \xd0\x9c\xd0\xb8\xd1\x80 \xe4\xb8\x96\xe7\x95\x8c!";
+            needle = multilingual_needle;
             haystack = text(multilingual_words, std::size(multilingual_words), size, needle);
             return;
         case input_kind::periodic_ab:

@@ -13,41 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_cases.h"
 #include "bench_main.h"
 #include "optscan.h"
 
 namespace {
-
-constexpr option longopts[] = {
-    {"greeting", required_argument, nullptr, 'g'},
-    {"traditional", no_argument, nullptr, 't'},
-    {"help", no_argument, nullptr, 128},
-    {"version", no_argument, nullptr, 129},
-    {nullptr, 0, nullptr, 0},
-};
-
-// Short, clustered-argument, long, abbreviated and long-with-argument forms.
-const char *const option_forms[] = {"-t", "-gHi", "--traditional", "--trad", "--greeting=Hi"};
-
-enum class mix { options, operands, alternating, operands_first, options_first };
-enum class mode { permute, long_only, require_order, in_place };
-
-bool is_operand_at(mix kind, size_t i, size_t n)
-{
-    switch (kind) {
-    case mix::options:
-        return false;
-    case mix::operands:
-        return true;
-    case mix::alternating:
-        return i % 2 == 1;
-    case mix::operands_first:
-        return i < n / 2;
-    case mix::options_first:
-        return i >= n / 2;
-    }
-    return false;
-}
 
 void scan(benchmark::State &state, mix kind, mode how)
 {

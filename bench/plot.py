@@ -46,6 +46,11 @@ def curve(table, prefix, counter):
     return [p[0] for p in points], [p[1] for p in points]
 
 
+BYTE_TICKS = [(1 << 10, "1 KiB"), (1 << 16, "64 KiB"), (1 << 20, "1 MiB"), (1 << 22, "4 MiB"),
+              (1 << 24, "16 MiB"), (1 << 26, "64 MiB")]
+ELEMENT_TICKS = [(10, "10"), (1000, "1,000"), (100000, "100,000"), (1000000, "1,000,000")]
+
+
 def draw(path, title, xlabel, ylabel, series, xunit=None):
     fig, ax = plt.subplots(figsize=(10, 4.6))
     for label, (xs, ys), style in series:
@@ -56,9 +61,15 @@ def draw(path, title, xlabel, ylabel, series, xunit=None):
     ax.set_title(title, fontsize=11)
     ax.set_xlabel(xlabel)
     ax.set_ylabel(ylabel)
-    if xunit == "bytes":
-        ticks = [1 << 10, 1 << 16, 1 << 20, 1 << 24, 1 << 26]
-        ax.set_xticks(ticks, ["1 KiB", "64 KiB", "1 MiB", "16 MiB", "64 MiB"])
+    # The axis ends at the data, and its ticks are the sizes the text
+    # compares, labelled as the text names them.
+    xs_all = [x for _, (xs, _), _ in series for x in xs]
+    if xs_all:
+        ticks = BYTE_TICKS if xunit == "bytes" else ELEMENT_TICKS
+        shown = [(x, label) for x, label in ticks if min(xs_all) <= x <= max(xs_all)]
+        ax.set_xticks([x for x, _ in shown], [label for _, label in shown])
+        ax.minorticks_off()
+        ax.set_xlim(min(xs_all) / 1.3, max(xs_all) * 1.3)
     ax.grid(True, which="major", linewidth=0.4, alpha=0.6)
     # Beside the axes rather than on them, where a dozen curves leave no
     # free corner.
@@ -88,23 +99,30 @@ def main():
                          ("options_first", "C2"), ("options", "C3")):
         scanner.append((f"scanner, {kind.replace('_', ' ')}",
                         curve(now, f"optscan/permute/{kind}", "ns_per_element"), f"{colour}o-"))
+        scanner.append((f"long-only, {kind.replace('_', ' ')}",
+                        curve(now, f"optscan/long_only/{kind}", "ns_per_element"), f"{colour}d-."))
     for kind, colour in (("alternating", "C0"), ("operands_first", "C1")):
         if then:
             scanner.append((f"before, {kind.replace('_', ' ')}",
                             curve(then, f"optscan/permute/{kind}", "ns_per_element"),
                             f"{colour}x--"))
     draw(os.path.join(opts.out, "optscan.svg"),
-         "Option scanner, permuting: time per element", "elements in the vector",
+         "Option scanner, permuting and long-only: time per element", "elements in the vector",
          "ns per element", scanner)
 
     search = []
-    for family, locale, colour in (("english", "C.UTF-8", "C0"), ("multilingual", "C.UTF-8", "C1"),
-                                   ("khalf", "C.UTF-8", "C2"),
-                                   ("khalf_invalid", "C.UTF-8", "C3")):
-        label = family.replace("khalf_invalid", "half needle, invalid byte").replace(
-            "khalf", "half needle")
-        search.append((f"mbsstr, {label}, {locale}",
-                       curve(now, f"mbsstr/{family}/{locale}", "ns_per_byte"), f"{colour}o-"))
+    labels = {"english": "English", "multilingual": "multilingual", "k64": "64-letter needle",
+              "khalf": "half needle", "khalf_invalid": "half needle, invalid byte",
+              "periodic_ab": "periodic (ab)", "periodic_e": "periodic é"}
+    for family, colour in (("english", "C0"), ("multilingual", "C1"), ("k64", "C4"),
+                           ("khalf", "C2"), ("khalf_invalid", "C3"), ("periodic_ab", "C5"),
+                           ("periodic_e", "C6")):
+        label = labels[family]
+        locale = "C.UTF-8"
+        search.append((f"mbsstr, {label}, C.UTF-8",
+                       curve(now, f"mbsstr/{family}/C.UTF-8", "ns_per_byte"), f"{colour}o-"))
+        search.append((f"mbsstr, {label}, C", curve(now, f"mbsstr/{family}/C", "ns_per_byte"),
+                       f"{colour}s-."))
         search.append((f"strstr, {label}", curve(now, f"strstr/{family}", "ns_per_byte"),
                        f"{colour}^:"))
         if then:
@@ -120,6 +138,7 @@ def main():
     if then:
         trim.append(("before, trim2, C.UTF-8", curve(then, "trim2/both/C.UTF-8", "ns_per_byte"),
                      "C0x--"))
+        trim.append(("before, trim2, C", curve(then, "trim2/both/C", "ns_per_byte"), "C1x--"))
     draw(os.path.join(opts.out, "trim.svg"), "trim2, both ends: time per byte", "string size",
          "ns per byte", trim, xunit="bytes")
     print(f"Curves drawn in {opts.out}: optscan.svg, mbsstr.svg, trim.svg")

@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""The performance budgets, judged on instruction counts under valgrind's
+callgrind, which repeat exactly from run to run on any machine load for a
+fixed program, environment and argv[0]. Nothing here is timed.
+
+  budget.py startup --program P --baseline B --fixture-program FP --fixture-baseline FB
+      the greeting in C and C.UTF-8 (P against B) and in German through a
+      catalog (FP against FB, LANGUAGE=de with C.UTF-8): at most 1.01 times
+      the instructions of bench/baseline_required.c
+  budget.py scanner --driver D --mode M | --print | --write
+      instructions per element of one scan of each of the benchmarks' five
+      patterns at 1,000 and 100,000 elements: the larger at most 1.15 times
+      the smaller (10,000 counted on the way), and each under its ceiling;
+      --print prints the ceilings that this build's counts set (every mode
+      unless --mode names one), --write writes them into CEILINGS below
+  budget.py search --driver D ratio | flat LOCALE half|half_invalid
+      mbsstr at most 1.2 times strstr on English and multilingual text at
+      1 MiB; with needles of half the haystack, the instructions per byte at
+      4 MiB at most 1.3 times those at 64 KiB (counted from 4 KiB up; a
+      size over 1.3 times the last ends the test there)
+
+Exit status 0 when every budget is met, 1 when one is missed (each figure
+is printed with its budget), 2 when nothing could be measured (valgrind
+missing, a program failed)."""
+import argparse
+import math
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+STARTUP_BUDGET = 1.01
+SCANNER_GROWTH_BUDGET = 1.15
+SEARCH_RATIO_BUDGET = 1.2
+SEARCH_FLAT_BUDGET = 1.3
+SIZES = (1000, 100000)
+SCANNER_STAGE = 10000
+# The half-length needles: the budget compares 4 MiB with 64 KiB. The sizes
+# are counted from 4 KiB up, each four times the last, and a size that costs
+# more than the budget's 1.3 times the last per byte ends the test there: a
+# search that is quadratic again shows it at 16 KiB, where at 4 MiB it would
+# take hours under callgrind.
+FLAT_SIZES = (4 << 10, 16 << 10, 64 << 10, 256 << 10, 1 << 20, 4 << 20)
+FLAT_JUDGED = (64 << 10, 4 << 20)
+CEILING_MARGIN = 1.10
+
+# Instructions per element, per mode and pattern: 10 % above the larger of
+# the two sizes' counts in the plain optimised g++ build that registers the
+# test. `budget.py scanner --driver build/tests/perf/optscan_count --write`
+# sets them anew from the current code.
+CEILINGS = {
+    ('permute', 'options'): 332.55,
+    ('permute', 'operands'): 10.21,
+    ('permute', 'alternating'): 318.34,
+    ('permute', 'operands_first'): 236.09,
+    ('permute', 'options_first'): 170.15,
+    ('long_only', 'options'): 429.79,
+    ('long_only', 'operands'): 10.21,
+    ('long_only', 'alternating'): 366.96,
+    ('long_only', 'operands_first'): 284.71,
+    ('long_only', 'options_first'): 218.77,
+    ('require_order', 'options'): 308.51,
+    ('require_order', 'operands'): 0.2,
+    ('require_order', 'alternating'): 0.37,
+    ('require_order', 'operands_first'): 0.2,
+    ('require_order', 'options_first'): 153.54,
+    ('in_place', 'options'): 308.51,
+    ('in_place', 'operands'): 113.49,
+    ('in_place', 'alternating'): 210.4,
+    ('in_place', 'operands_first'): 210.18,
+    ('in_place', 'options_first'): 210.18,
+}
+
+
+class Unmeasurable(Exception):
+    pass
+
+
+def valgrind():
+    path = shutil.which("valgrind")
+    if path is None:
+        raise Unmeasurable("valgrind is not installed (tools/deps --test installs it): "
+                           "the budgets are counted under callgrind")
+    return path
+
+
+def totals(path):
+    match = re.search(r"^(?:totals|summary): (\d+)", path.read_text(), re.M)
+    if match is None:
+        raise Unmeasurable(f"no instruction total in callgrind's output {path}")
+    return int(match.group(1))
+
+
+def callgrind(command, env, extra=(), cwd=None):
+    """Runs command under callgrind (from cwd); returns its
+    standard output and the totals of its dumps, in order (the part dumps
+    .1, .2, ... when there are any, else the whole run)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = pathlib.Path(tmp) / "callgrind.out"
+        result = subprocess.run([valgrind(), "--tool=callgrind", "--quiet",
+                                 f"--callgrind-out-file={out}", *extra, *command],
+                                env=env, cwd=cwd, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        if result.returncode != 0:
+            raise Unmeasurable(f"{' '.join(command)} exited with {result.returncode}:\n"
+                               + result.stderr.decode("utf-8", "replace"))
+        parts = sorted(pathlib.Path(tmp).glob("callgrind.out.*"),
+                       key=lambda p: int(p.suffix[1:]))
+        counts = [totals(p) for p in parts] if parts else [totals(out)]
+        return result.stdout.decode(), counts
+
+
+def counted_calls(driver, args, function):
+    """The cost of each call of function in the driver's run, with the line
+    the driver printed for it."""
+    # An empty environment: the scanner reads POSIXLY_CORRECT, and the C
+    # library's start-up and getenv walk the environment.
+    stdout, counts = callgrind([driver, *args], {},
+                               ["--collect-atstart=no", f"--toggle-collect={function}",
+                                f"--dump-after={function}"])
+    lines = stdout.splitlines()
+    if len(lines) != len(counts):
+        raise Unmeasurable(f"{len(lines)} cases printed but {len(counts)} dumps written")
+    return list(zip(lines, counts))
+
+
+def size_label(size):
+    return f"{size >> 20} MiB" if size >= 1 << 20 else f"{size >> 10} KiB"
+
+
+def startup(args):
+    # Both programs are copied to DIR/a/NAME and DIR/b/NAME and run from DIR
+    # as a/NAME and b/NAME, so that argv[0] is the same length whatever the
+    # scratch directory, under env -i with the listed variables only: argv[0]
+    # and the environment move the count.
+    name = pathlib.Path(args.program).name
+    cases = [("C", {"LC_ALL": "C"}, args.program, args.baseline),
+             ("C.UTF-8", {"LC_ALL": "C.UTF-8"}, args.program, args.baseline),
+             ("LANGUAGE=de, C.UTF-8", {"LANGUAGE": "de", "LC_ALL": "C.UTF-8"},
+              args.fixture_program, args.fixture_baseline)]
+    missed = False
+    with tempfile.TemporaryDirectory() as tmp:
+        for label, env, program, baseline in cases:
+            runs = []
+            for side, binary in (("a", program), ("b", baseline)):
+                copy = pathlib.Path(tmp) / side / name
+                copy.parent.mkdir(exist_ok=True)
+                shutil.copy2(binary, copy)
+                runs.append(callgrind([f"{side}/{name}"], env, cwd=tmp)[1][0])
+            ours, base = runs
+            limit = math.floor(base * STARTUP_BUDGET)
+            ratio = ours / base
+            verdict = "met" if ours <= limit else "MISSED"
+            missed |= ours > limit
+            print(f"start-up, {label}: ostrel {ours:,} instructions, baseline {base:,}: "
+                  f"{ratio:.4f} (budget {STARTUP_BUDGET}); margin {limit - ours:+,} "
+                  f"instructions: {verdict}")
+    return missed
+
+
+MODES = ("permute", "long_only", "require_order", "in_place")
+
+
+def scan_counts(driver, mode, sizes):
+    """Instructions per element of one scan, by (pattern, size), and the
+    patterns in the driver's order."""
+    per_element = {}
+    for line, count in counted_calls(driver, [mode, *map(str, sizes)], "counted_scan"):
+        pattern, size = line.split()
+        per_element[(pattern, int(size))] = count / int(size)
+    return per_element, list(dict.fromkeys(p for p, _ in per_element))
+
+
+def scanner(args):
+    small, large = SIZES
+    if args.print or args.write:
+        lines = []
+        for mode in [args.mode] if args.mode else MODES:
+            per_element, patterns = scan_counts(args.driver, mode, SIZES)
+            for pattern in patterns:
+                worst = max(per_element[(pattern, n)] for n in SIZES)
+                lines.append(f"    ({mode!r}, {pattern!r}): "
+                             f"{math.ceil(worst * CEILING_MARGIN * 100) / 100},")
+        print("\n".join(lines))
+        if args.write:
+            source = pathlib.Path(__file__)
+            text = re.sub(r"^CEILINGS = \{\n.*?^\}", "CEILINGS = {\n" + "\n".join(lines) + "\n}",
+                          source.read_text(), count=1, flags=re.M | re.S)
+            source.write_text(text)
+            print(f"CEILINGS rewritten in {source}")
+        return False
+    if args.mode is None:
+        raise Unmeasurable("scanner: --mode is needed unless --print or --write is given")
+    # A scan that is quadratic again shows it at 10,000 elements, where at
+    # 100,000 it would take minutes under callgrind.
+    per_element, patterns = scan_counts(args.driver, args.mode, (small, SCANNER_STAGE))
+    early = [p for p in patterns
+             if per_element[(p, SCANNER_STAGE)] > SCANNER_GROWTH_BUDGET * per_element[(p, small)]]
+    for pattern in early:
+        a, c = per_element[(pattern, small)], per_element[(pattern, SCANNER_STAGE)]
+        print(f"scanner, {args.mode}, {pattern}: {a:.2f} instructions per element at {small:,}, "
+              f"{c:.2f} at {SCANNER_STAGE:,}: growth {c / a:.3f} (budget "
+              f"{SCANNER_GROWTH_BUDGET} from {small:,} to {large:,}): MISSED, "
+              f"{large:,} not counted")
+    if early:
+        return True
+    per_element.update(scan_counts(args.driver, args.mode, (large,))[0])
+    missed = False
+    for pattern in patterns:
+        a, b = per_element[(pattern, small)], per_element[(pattern, large)]
+        growth = b / a
+        ceiling = CEILINGS.get((args.mode, pattern))
+        over = [n for n in SIZES if ceiling is not None and per_element[(pattern, n)] > ceiling]
+        bad = growth > SCANNER_GROWTH_BUDGET or over or ceiling is None
+        missed |= bool(bad)
+        print(f"scanner, {args.mode}, {pattern}: {a:.2f} instructions per element at {small:,}, "
+              f"{b:.2f} at {large:,}: growth {growth:.3f} (budget {SCANNER_GROWTH_BUDGET}), "
+              f"ceiling {ceiling if ceiling is not None else 'none set'}"
+              f"{' exceeded at ' + ', '.join(f'{n:,}' for n in over) if over else ''}: "
+              f"{'MISSED' if bad else 'met'}")
+    return missed
+
+
+def search(args):
+    if args.group == "flat":
+        return flat(args)
+    results = counted_calls(args.driver, ["ratio"], "counted_search")
+    counts = {}
+    for line, count in results:
+        which, locale, text, size = line.split()
+        counts.setdefault((which, locale, text), []).append((int(size), count))
+    missed = False
+    for (which, locale, text), [(size, count)] in counts.items():
+        if which != "mbsstr":
+            continue
+        platform = counts[("strstr", locale, text)][0][1]
+        ratio = count / platform
+        missed |= ratio > SEARCH_RATIO_BUDGET
+        print(f"search, {text} text, {locale}, {size_label(size)}: mbsstr {count:,} "
+              f"instructions, strstr {platform:,}: {ratio:.3f} (budget {SEARCH_RATIO_BUDGET}): "
+              f"{'met' if ratio <= SEARCH_RATIO_BUDGET else 'MISSED'}")
+    return missed
+
+
+def flat(args):
+    if len(args.case) != 2:
+        raise Unmeasurable("search flat: give the locale and the needle (half or half_invalid)")
+    locale, text = args.case
+    label = f"search, needle of half the haystack, {text}, {locale}"
+    per_byte = {}
+    previous = None
+    for size in FLAT_SIZES:
+        [(_, count)] = counted_calls(args.driver, ["flat", locale, text, str(size)],
+                                     "counted_search")
+        per_byte[size] = count / size
+        if previous is not None and per_byte[size] > SEARCH_FLAT_BUDGET * per_byte[previous]:
+            print(f"{label}: {per_byte[previous]:.2f} instructions per byte at "
+                  f"{size_label(previous)}, {per_byte[size]:.2f} at {size_label(size)}: "
+                  f"{per_byte[size] / per_byte[previous]:.3f} (budget {SEARCH_FLAT_BUDGET} "
+                  f"from {size_label(FLAT_JUDGED[0])} to {size_label(FLAT_JUDGED[1])}): "
+                  "MISSED, the larger sizes not counted")
+            return True
+        previous = size
+    small, large = (per_byte[size] for size in FLAT_JUDGED)
+    growth = large / small
+    print(f"{label}: {small:.2f} instructions per byte at {size_label(FLAT_JUDGED[0])}, "
+          f"{large:.2f} at {size_label(FLAT_JUDGED[1])}: {growth:.3f} "
+          f"(budget {SEARCH_FLAT_BUDGET}): {'met' if growth <= SEARCH_FLAT_BUDGET else 'MISSED'}")
+    return growth > SEARCH_FLAT_BUDGET
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    sub = parser.add_subparsers(dest="budget", required=True)
+    p = sub.add_parser("startup")
+    for option in ("--program", "--baseline", "--fixture-program", "--fixture-baseline"):
+        p.add_argument(option, required=True)
+    p.set_defaults(judge=startup)
+    p = sub.add_parser("scanner")
+    p.add_argument("--driver", required=True)
+    p.add_argument("--mode", choices=MODES, help="every mode when left out, with --print")
+    p.add_argument("--print", action="store_true", help="print the ceilings this build sets")
+    p.add_argument("--write", action="store_true",
+                   help="and write them into CEILINGS of this script")
+    p.set_defaults(judge=scanner)
+    p = sub.add_parser("search")
+    p.add_argument("--driver", required=True)
+    p.add_argument("group", choices=("ratio", "flat"))
+    p.add_argument("case", nargs="*", help="for flat: the locale and the needle")
+    p.set_defaults(judge=search)
+    args = parser.parse_args()
+    try:
+        return 1 if args.judge(args) else 0
+    except Unmeasurable as error:
+        print(f"budget.py: {error}", file=sys.stderr)
+        return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

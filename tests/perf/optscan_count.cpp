@@ -1,0 +1,85 @@
+// One scan of each of the benchmarks' argument vectors, in one mode, at each
+// size given, for the instruction-count budget: run under callgrind with
+// collection on only inside counted_scan and a dump after each call, every
+// dump holds the cost of one whole scan and nothing else. Prints one line per
+// scan, "PATTERN SIZE", in the order of the dumps.
+//
+//   optscan_count permute|long_only|require_order|in_place SIZE...
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "bench_cases.h"
+#include "optscan.h"
+
+// The scan alone, with a fresh state: what the budget counts. Unmangled so
+// that callgrind can be told its name, and kept whole (no inlining, no
+// clone) so that the count is the call's.
+extern "C" int counted_scan(int argc, char **argv, const char *options, bool long_only);
+extern "C" __attribute__((noipa)) int counted_scan(int argc, char **argv, const char *options,
+                                                   bool long_only)
+{
+    scanner_state d;
+    if (long_only) {
+        while (_getopt_long_only_r(argc, argv, options, longopts, nullptr, &d) != -1) {
+        }
+    } else {
+        while (_getopt_long_r(argc, argv, options, longopts, nullptr, &d) != -1) {
+        }
+    }
+    return d.optind;
+}
+
+int main(int argc, char **argv)
+{
+    const std::pair<const char *, mode> modes[] = {
+        {"permute", mode::permute},
+        {"long_only", mode::long_only},
+        {"require_order", mode::require_order},
+        {"in_place", mode::in_place},
+    };
+    const std::pair<const char *, mix> kinds[] = {
+        {"options", mix::options},
+        {"operands", mix::operands},
+        {"alternating", mix::alternating},
+        {"operands_first", mix::operands_first},
+        {"options_first", mix::options_first},
+    };
+    const auto *how =
+        argc > 1 ? std::find_if(std::begin(modes), std::end(modes),
+                                [&](const auto &m) { return strcmp(m.first, argv[1]) == 0; })
+                 : std::end(modes);
+    if (how == std::end(modes) || argc < 3) {
+        fputs("usage: optscan_count permute|long_only|require_order|in_place SIZE...\n", stderr);
+        return 2;
+    }
+    unsetenv("POSIXLY_CORRECT");
+    const char *const options = how->second == mode::in_place        ? "-g:t"
+                                : how->second == mode::require_order ? "+g:t"
+                                                                     : "g:t";
+    static char argv0[] = "ostrel";
+    static char operand[] = "file";
+    for (const auto &[kind_name, kind] : kinds) {
+        for (int i = 2; i < argc; ++i) {
+            const size_t n = strtoul(argv[i], nullptr, 10);
+            std::vector<char *> vector{argv0};
+            for (size_t e = 0; e < n; ++e) {
+                // The scanner reorders the pointers and never writes through them.
+                vector.push_back(
+                    is_operand_at(kind, e, n)
+                        ? operand
+                        : const_cast<char *>(option_forms[e % std::size(option_forms)]));
+            }
+            vector.push_back(nullptr);
+            counted_scan(static_cast<int>(n + 1), vector.data(), options,
+                         how->second == mode::long_only);
+            printf("%s %zu\n", kind_name, n);
+        }
+    }
+    return 0;
+}
