@@ -29,6 +29,26 @@ inline const char *const option_forms[] = {"-t", "-gHi", "--traditional", "--tra
 enum class mix { options, operands, alternating, operands_first, options_first };
 enum class mode { permute, long_only, require_order, in_place };
 
+// The names by which the benchmarks and the budgets report each case.
+template <typename Value>
+struct named {
+    const char *name;
+    Value value;
+};
+inline constexpr named<mix> mixes[] = {
+    {"options", mix::options},
+    {"operands", mix::operands},
+    {"alternating", mix::alternating},
+    {"operands_first", mix::operands_first},
+    {"options_first", mix::options_first},
+};
+inline constexpr named<mode> modes[] = {
+    {"permute", mode::permute},
+    {"long_only", mode::long_only},
+    {"require_order", mode::require_order},
+    {"in_place", mode::in_place},
+};
+
 inline bool is_operand_at(mix kind, size_t i, size_t n)
 {
     switch (kind) {

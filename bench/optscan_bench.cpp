@@ -77,21 +77,8 @@ void scan(benchmark::State &state, mix kind, mode how)
 
 void register_cases()
 {
-    const std::pair<const char *, mix> kinds[] = {
-        {"options", mix::options},
-        {"operands", mix::operands},
-        {"alternating", mix::alternating},
-        {"operands_first", mix::operands_first},
-        {"options_first", mix::options_first},
-    };
-    const std::pair<const char *, mode> modes[] = {
-        {"permute", mode::permute},
-        {"long_only", mode::long_only},
-        {"require_order", mode::require_order},
-        {"in_place", mode::in_place},
-    };
     for (const auto &[mode_name, how] : modes) {
-        for (const auto &[kind_name, kind] : kinds) {
+        for (const auto &[kind_name, kind] : mixes) {
             const std::string name = std::string("optscan/") + mode_name + "/" + kind_name;
             auto *b = benchmark::RegisterBenchmark(name.c_str(), scan, kind, how);
             for (int64_t size = 10; size <= 1000000; size *= 10) {

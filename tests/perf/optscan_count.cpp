@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <utility>
 #include <vector>
 
 #include "bench_cases.h"
@@ -37,34 +36,21 @@ extern "C" __attribute__((noipa)) int counted_scan(int argc, char **argv, const 
 
 int main(int argc, char **argv)
 {
-    const std::pair<const char *, mode> modes[] = {
-        {"permute", mode::permute},
-        {"long_only", mode::long_only},
-        {"require_order", mode::require_order},
-        {"in_place", mode::in_place},
-    };
-    const std::pair<const char *, mix> kinds[] = {
-        {"options", mix::options},
-        {"operands", mix::operands},
-        {"alternating", mix::alternating},
-        {"operands_first", mix::operands_first},
-        {"options_first", mix::options_first},
-    };
     const auto *how =
         argc > 1 ? std::find_if(std::begin(modes), std::end(modes),
-                                [&](const auto &m) { return strcmp(m.first, argv[1]) == 0; })
+                                [&](const auto &m) { return strcmp(m.name, argv[1]) == 0; })
                  : std::end(modes);
     if (how == std::end(modes) || argc < 3) {
         fputs("usage: optscan_count permute|long_only|require_order|in_place SIZE...\n", stderr);
         return 2;
     }
     unsetenv("POSIXLY_CORRECT");
-    const char *const options = how->second == mode::in_place        ? "-g:t"
-                                : how->second == mode::require_order ? "+g:t"
-                                                                     : "g:t";
+    const char *const options = how->value == mode::in_place        ? "-g:t"
+                                : how->value == mode::require_order ? "+g:t"
+                                                                    : "g:t";
     static char argv0[] = "ostrel";
     static char operand[] = "file";
-    for (const auto &[kind_name, kind] : kinds) {
+    for (const auto &[kind_name, kind] : mixes) {
         for (int i = 2; i < argc; ++i) {
             const size_t n = strtoul(argv[i], nullptr, 10);
             std::vector<char *> vector{argv0};
@@ -77,7 +63,7 @@ int main(int argc, char **argv)
             }
             vector.push_back(nullptr);
             counted_scan(static_cast<int>(n + 1), vector.data(), options,
-                         how->second == mode::long_only);
+                         how->value == mode::long_only);
             printf("%s %zu\n", kind_name, n);
         }
     }
