@@ -1,6 +1,7 @@
 #include "progname.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <string.h>
 
 #include <gtest/gtest.h>
@@ -64,8 +65,10 @@ TEST(SetProgramName, PointsIntoArgv0)
 
 TEST(SetProgramNameDeathTest, NullArgv0Aborts)
 {
-    EXPECT_DEATH(set_program_name(nullptr),
-                 "^A NULL argv\\[0\\] was passed through an exec system call\\.\n$");
+    // Ended by abort, not by any signal: a null argv[0] followed any further
+    // would end in SIGSEGV.
+    EXPECT_EXIT(set_program_name(nullptr), ::testing::KilledBySignal(SIGABRT),
+                "^A NULL argv\\[0\\] was passed through an exec system call\\.\n$");
 }
 
 }  // namespace

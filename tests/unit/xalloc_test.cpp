@@ -9,6 +9,26 @@
 #include "diag.h"
 #include "progname.h"
 
+// The test binary is linked with --wrap=malloc, so that an allocation the
+// heap could satisfy can be made to fail.
+extern "C" void *__real_malloc(size_t size);
+extern "C" void *__wrap_malloc(size_t size);
+
+namespace {
+
+bool fail_next_malloc = false;
+
+}  // namespace
+
+extern "C" void *__wrap_malloc(size_t size)
+{
+    if (fail_next_malloc) {
+        fail_next_malloc = false;
+        return nullptr;
+    }
+    return __real_malloc(size);
+}
+
 namespace {
 
 TEST(Xmalloc, ZeroSizeNeverFails)
@@ -56,6 +76,17 @@ TEST(XmallocDeathTest, DieAbortsEvenWithExitFailureZero)
             xalloc_die();
         },
         ::testing::KilledBySignal(SIGABRT), "^ostrel: memory exhausted\n$");
+}
+
+TEST(XmallocDeathTest, OneByteThatMallocRefusesEndsTheProcess)
+{
+    program_invocation_short_name = const_cast<char *>("ostrel");
+    EXPECT_EXIT(
+        {
+            fail_next_malloc = true;
+            free(xmalloc(1));
+        },
+        ::testing::ExitedWithCode(1), "^ostrel: memory exhausted\n$");
 }
 
 }  // namespace
