@@ -44,7 +44,7 @@ extern "C" void *__wrap_malloc(size_t size)
     if (watch.refuse) {
         return nullptr;
     }
-    watch.real = __real_malloc(size + 64);
+    watch.real = __real_malloc(size + 128);
     if (watch.real == nullptr) {
         return nullptr;
     }
