@@ -15,7 +15,6 @@
 
 #if OSTREL_HAVE_PRINTF_PARSER
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -170,15 +169,15 @@ inline signature signature_of(const libc_reading &r)
     return signature::other;
 }
 
-// Formats a text that comes from no literal: the arguments are those of its
-// original, which the checker has just compared it with.
-inline int render_call(char *buf, size_t size, const char *format, ...)
+// The translation being rendered, handed to printf as the program hands
+// over a checked translation: in place of a literal whose arguments the
+// compiler checks, here the widest of the signature, to which the checker
+// has just compared it (printf ignores arguments beyond those it reads).
+inline const char *render_translation = nullptr;
+
+__attribute__((format_arg(1))) inline const char *translation_of(const char *)
 {
-    va_list ap;
-    va_start(ap, format);
-    const int n = vsnprintf(buf, size, format, ap);
-    va_end(ap);
-    return n;
+    return render_translation;
 }
 
 // The translation printed with the sentinel arguments of its original's
@@ -192,13 +191,14 @@ inline bool render(const std::string &translation, signature sig, int width, std
     }
     char(&s)[read_max][3] = texts[width - 1];
     static char buf[1 << 16];
-    const char *t = translation.c_str();
-    // More arguments than the format reads are allowed and ignored.
+    render_translation = translation.c_str();
     const int n =
         sig == signature::string_char
-            ? render_call(buf, sizeof buf, t, s[0], static_cast<unsigned char>(sentinel(1)))
-            : render_call(buf, sizeof buf, t, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8],
-                          s[9], s[10], s[11], s[12], s[13], s[14], s[15]);
+            ? snprintf(buf, sizeof buf, translation_of("%s%c"), s[0],
+                       static_cast<unsigned char>(sentinel(1)))
+            : snprintf(buf, sizeof buf, translation_of("%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s"), s[0],
+                       s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], s[12],
+                       s[13], s[14], s[15]);
     if (n < 0 || static_cast<size_t>(n) >= sizeof buf) {
         return false;
     }
