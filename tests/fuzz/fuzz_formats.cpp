@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const original &o = originals[data[0] % originals.size()];
     const char *text = reinterpret_cast<const char *>(data + 1);
     const std::string translation(text, strnlen(text, size - 1));
-    if (format_oracle::has_sentinel_bytes(translation) ||
-        !format_matches(o.text.c_str(), translation.c_str())) {
+    if (!format_matches(o.text.c_str(), translation.c_str())) {
         return 0;
     }
     const std::string why = format_oracle::accepted_fault(o.want, o.sig, translation);

@@ -148,14 +148,17 @@ inline std::string disagreement(const libc_reading &want, const std::string &tra
 }
 
 // Sentinel arguments: argument i is the byte 0xC0 + i, alone or, for a
-// string, also doubled. A translation that holds such a byte itself cannot
-// be judged by its render.
+// string, also doubled. A translation that holds such a byte itself is not
+// judged by its render.
 inline char sentinel(size_t i) { return static_cast<char>(0xC0 + i); }
 
 enum class signature { strings, string_char, other };
 
 inline signature signature_of(const libc_reading &r)
 {
+    if (r.count > read_max) {
+        return signature::other;
+    }
     bool strings = true;
     for (size_t i = 0; i < r.count; ++i) {
         strings = strings && r.type[i] == PA_STRING;
@@ -258,7 +261,7 @@ inline std::string accepted_fault(const libc_reading &want, signature sig,
                                   const std::string &translation)
 {
     std::string why = disagreement(want, translation);
-    if (why.empty()) {
+    if (why.empty() && !has_sentinel_bytes(translation)) {
         why = render_fault(want, sig, translation);
     }
     return why;

@@ -252,6 +252,8 @@ struct draws {
     }
 };
 
+// The pieces that random and mutated translations are made of: parts of
+// directives, whole ones, and text.
 constexpr const char *tokens[] = {
     "%",    "%%",   "$",    "*",     ".",           "0",       "1",  "2",   "9",    "10",
     "16",   "17",   "4096", "4097",  "99999999999", "1$",      "2$", "3$",  "17$",  "*1$",
