@@ -190,17 +190,24 @@ TEST(FreeaDeathTest, ForeignAddressAborts)
 
 // ---- Through the heap's own addresses ----------------------------------------
 
+// The compiler takes malloc and free for the C library's, which touch no
+// object of the program: inlined into these tests, as link-time optimisation
+// does, their calls could be dropped or moved past the accesses to watch.
+// Called through pointers it cannot see through, they stay where they are.
+void *(*volatile heap_mmalloca)(size_t) = mmalloca;
+void (*volatile heap_freea)(void *) = freea;
+
 // A heap block taken from a malloc result offset bytes past a multiple of 64:
 // 8 past a multiple of 16, n usable bytes inside what malloc was asked for,
 // the distance byte leading back to the malloc result, which freea returns.
 ::testing::AssertionResult heap_block_from(uintptr_t offset, size_t n)
 {
     watch = heap_watch{.armed = true, .offset = offset};
-    auto *p = static_cast<unsigned char *>(mmalloca(n));
+    auto *p = static_cast<unsigned char *>(heap_mmalloca(n));
     unsigned char *const given = watch.given;
     const size_t asked = watch.asked;
     const unsigned distance = p != nullptr ? p[-1] : 0;
-    freea(p);
+    heap_freea(p);
     const heap_watch after = watch;
     watch.armed = false;
     auto failure = [&]() {
@@ -252,7 +259,7 @@ TEST(Mmalloca, SizesWithinTheSlackOfTheLargestAreRefusedUnasked)
     };
     for (const refusal &c : cases) {
         watch = heap_watch{.armed = true, .refuse = true};
-        void *p = mmalloca(c.n);
+        void *p = heap_mmalloca(c.n);
         const heap_watch after = watch;
         watch.armed = false;
         EXPECT_EQ(p, nullptr) << "SIZE_MAX - " << SIZE_MAX - c.n;

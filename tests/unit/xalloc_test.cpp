@@ -80,11 +80,16 @@ TEST(XmallocDeathTest, DieAbortsEvenWithExitFailureZero)
 
 TEST(XmallocDeathTest, OneByteThatMallocRefusesEndsTheProcess)
 {
+    // Called through a pointer that the compiler cannot see through: inlined,
+    // as link-time optimisation may do, the malloc inside could be taken for
+    // the C library's, which reads no flag of the program, and its pairing
+    // with the free could be dropped.
+    static void *(*volatile allocate)(size_t) = xmalloc;
     program_invocation_short_name = const_cast<char *>("ostrel");
     EXPECT_EXIT(
         {
             fail_next_malloc = true;
-            free(xmalloc(1));
+            free(allocate(1));
         },
         ::testing::ExitedWithCode(1), "^ostrel: memory exhausted\n$");
 }
