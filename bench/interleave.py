@@ -73,7 +73,7 @@ def main():
     parser.add_argument("--before", required=True, help="bench directory of the earlier build")
     parser.add_argument("--filter", help="only the cases whose names match this expression")
     parser.add_argument("--now-only", metavar="REGEX",
-                        help="cases run in the current build only (the reference scanner)")
+                        help="cases run in the current build only")
     parser.add_argument("--skip-before", metavar="REGEX",
                         help="cases not run in the earlier build (say, minutes per run)")
     parser.add_argument("--rounds", type=int, default=3)

@@ -10,9 +10,14 @@
 // letters a and one b, which matches k letters at every position before
 // failing; k is 64 or half the haystack. A variant ends both in an invalid
 // byte before the b, which in UTF-8 keeps the search by characters, with its
-// table of a record per needle character: half the haystack makes that
-// table larger than any the allocator keeps. The time per byte must not grow
-// with the haystack.
+// table of a record per needle character.
+//
+// Periodic: a haystack of a two-byte unit u ("ab", or é in UTF-8) ending in
+// the needle u^(m-1) b, m a quarter of the haystack's units, which matches
+// m - 1 units wherever a unit begins. The C library's strstr on this machine
+// compares it afresh at each place, so beside mbsstr, whose own byte search
+// takes such needles, it runs only up to 64 KiB. The time per byte must not
+// grow with the haystack.
 #include <string.h>
 
 #include <random>
@@ -57,7 +62,7 @@ void names(benchmark::State &state, const char *locale)
     state.counters["ns_per_search"] = bench_ns_per(state, std::size(name_searches));
 }
 
-enum class input_kind { english, multilingual, k64, khalf, khalf_invalid };
+enum class input_kind { english, multilingual, k64, khalf, khalf_invalid, periodic_ab, periodic_e };
 
 const char *const english_words[] = {
     "the",   "greeting", "is",      "printed",  "on",       "standard", "output",
@@ -115,6 +120,20 @@ struct search_input {
             needle = "sch\xc3\xb6ne \xd0\x9c\xd0\xb8\xd1\x80 \xe4\xb8\x96\xe7\x95\x8c!";
             haystack = text(multilingual_words, std::size(multilingual_words), size, needle);
             return;
+        case input_kind::periodic_ab:
+        case input_kind::periodic_e: {
+            const std::string unit = kind == input_kind::periodic_ab ? "ab" : "\xc3\xa9";
+            const size_t m = size / unit.size() / 4;
+            for (size_t i = 1; i < m; ++i) {
+                needle += unit;
+            }
+            needle += "b";
+            while (haystack.size() + needle.size() + unit.size() <= size) {
+                haystack += unit;
+            }
+            haystack += needle;
+            return;
+        }
         case input_kind::k64:
         case input_kind::khalf:
         case input_kind::khalf_invalid:
@@ -176,6 +195,8 @@ void register_cases()
         {"k64", input_kind::k64},
         {"khalf", input_kind::khalf},
         {"khalf_invalid", input_kind::khalf_invalid},
+        {"periodic_ab", input_kind::periodic_ab},
+        {"periodic_e", input_kind::periodic_e},
     };
     for (const auto &[family, kind] : kinds) {
         const std::string f = family;
@@ -184,7 +205,9 @@ void register_cases()
         }
         bench_register_sizes_up_to(largest, "mbsstr/" + f + "/C.UTF-8", search_mbsstr, "C.UTF-8",
                                    kind);
-        bench_register_sizes_up_to(largest, "strstr/" + f, search_strstr, kind);
+        const bool periodic = kind == input_kind::periodic_ab || kind == input_kind::periodic_e;
+        bench_register_sizes_up_to(periodic ? size_t{64} << 10 : largest, "strstr/" + f,
+                                   search_strstr, kind);
     }
 }
 

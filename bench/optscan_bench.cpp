@@ -8,11 +8,6 @@
 // and scans it to the end with a fresh state record. Stopping at the first
 // operand, a scan reads only the options in front of it; its time is still
 // counted per element of the whole vector.
-//
-// Beside the scanner, the tests' reference scanner, which moves the whole
-// block of skipped operands behind every option that follows them, as the
-// scanner once did: quadratic where options follow operands, so it runs only
-// up to 100,000 elements there.
 #include <stdlib.h>
 
 #include <string>
@@ -20,7 +15,6 @@
 
 #include "bench_main.h"
 #include "optscan.h"
-#include "optscan_reference.h"
 
 namespace {
 
@@ -55,9 +49,7 @@ bool is_operand_at(mix kind, size_t i, size_t n)
     return false;
 }
 
-enum class scanner { own, reference };
-
-void scan(benchmark::State &state, mix kind, mode how, scanner by)
+void scan(benchmark::State &state, mix kind, mode how)
 {
     unsetenv("POSIXLY_CORRECT");
     const size_t n = static_cast<size_t>(state.range(0));
@@ -94,12 +86,7 @@ void scan(benchmark::State &state, mix kind, mode how, scanner by)
         std::copy(pristine.begin(), pristine.end(), argv.begin());
         scanner_state d;
         int c;
-        if (by == scanner::reference) {
-            while ((c = reference_getopt_internal_r(argc, argv.data(), options, longopts, nullptr,
-                                                    how == mode::long_only, &d, false)) != -1) {
-                benchmark::DoNotOptimize(c);
-            }
-        } else if (how == mode::long_only) {
+        if (how == mode::long_only) {
             while ((c = _getopt_long_only_r(argc, argv.data(), options, longopts, nullptr, &d)) !=
                    -1) {
                 benchmark::DoNotOptimize(c);
@@ -136,22 +123,11 @@ void register_cases()
     for (const auto &[mode_name, how] : modes) {
         for (const auto &[kind_name, kind] : kinds) {
             const std::string name = std::string("optscan/") + mode_name + "/" + kind_name;
-            auto *b = benchmark::RegisterBenchmark(name.c_str(), scan, kind, how, scanner::own);
+            auto *b = benchmark::RegisterBenchmark(name.c_str(), scan, kind, how);
             for (int64_t size = 10; size <= 1000000; size *= 10) {
                 if (static_cast<size_t>(size) <= bench_max_size) {
                     b->Arg(size);
                 }
-            }
-        }
-    }
-    for (const auto &[kind_name, kind] : kinds) {
-        const std::string name = std::string("reference/permute/") + kind_name;
-        auto *b = benchmark::RegisterBenchmark(name.c_str(), scan, kind, mode::permute,
-                                               scanner::reference);
-        const bool quadratic = kind == mix::alternating || kind == mix::operands_first;
-        for (int64_t size = 10; size <= (quadratic ? 100000 : 1000000); size *= 10) {
-            if (static_cast<size_t>(size) <= bench_max_size) {
-                b->Arg(size);
             }
         }
     }

@@ -2,9 +2,9 @@
 """Draws the cost curves that the benchmark tables summarise, as SVG, from
 results that run.py saved (--save): the option scanner's time per element
 against the length of the vector, the substring search's time per haystack
-byte against its size, and trimming's, each log-log with its peer beside it
-(the reference scanner with the block exchange; strstr; the copy alone) and,
-given the results of an earlier build, that build's curve dashed.
+byte against its size, and trimming's, each log-log, the search and trimming
+with their peers beside them (strstr; the copy alone), and, given the results
+of an earlier build, that build's curve dashed.
 """
 import argparse
 import json
@@ -89,9 +89,6 @@ def main():
         scanner.append((f"scanner, {kind.replace('_', ' ')}",
                         curve(now, f"optscan/permute/{kind}", "ns_per_element"), f"{colour}o-"))
     for kind, colour in (("alternating", "C0"), ("operands_first", "C1")):
-        scanner.append((f"block exchange (reference), {kind.replace('_', ' ')}",
-                        curve(now, f"reference/permute/{kind}", "ns_per_element"),
-                        f"{colour}s:"))
         if then:
             scanner.append((f"before, {kind.replace('_', ' ')}",
                             curve(then, f"optscan/permute/{kind}", "ns_per_element"),

@@ -156,21 +156,18 @@ def summarise(table, before=None):
             missed.append(f"{name}: {growth:.2f} times the time per byte at 16 MiB "
                           f"(the copy alone: {allowed:.2f})")
 
-    lines += ["", "Option scanner (ns per element), beside the reference scanner that moves "
-              "the whole block of skipped operands at every option (same run), and the "
-              "scanner before:", "",
+    lines += ["", "Option scanner (ns per element), and the scanner before:", "",
               "| mode | vector | 10 | 1,000 | 100,000 | 1,000,000 | 1,000,000 / 1,000 "
-              "| reference 100,000 | before 100,000 | before 1,000,000 |",
-              "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
+              "| before 100,000 | before 1,000,000 |",
+              "|---|---|---:|---:|---:|---:|---:|---:|---:|"]
     for mode in SCAN_MODES:
         for kind in SCAN_KINDS:
             name = f"optscan/{mode}/{kind}"
             per = {n: value(table, f"{name}/{n}", "ns_per_element") for n in SCAN_SIZES}
-            ref = value(table, f"reference/{mode}/{kind}/100000", "ns_per_element")
             old = {n: value(before, f"{name}/{n}", "ns_per_element") for n in (100000, 1000000)}
             lines.append(f"| {mode} | {kind} | {fmt(per[10], 1)} | {fmt(per[1000], 1)} "
                          f"| {fmt(per[100000], 1)} | {fmt(per[1000000], 1)} "
-                         f"| {fmt(ratio(per[1000000], per[1000]), 2)} | {fmt(ref, 1)} "
+                         f"| {fmt(ratio(per[1000000], per[1000]), 2)} "
                          f"| {fmt(old[100000], 1)} | {fmt(old[1000000], 1)} |")
             if per[1000000] is not None and per[1000000] > SCANNER_BUDGET_NS:
                 missed.append(f"{name}: {per[1000000]:.1f} ns per element at 1,000,000")

@@ -55,7 +55,9 @@ endif()
 # the umask narrows, so every install destination is registered with
 # ostrel_install_destination() and made first, before any file is installed,
 # each missing component with an explicit mode. Directories that exist
-# already are left as they are.
+# already are left as they are. Each directory made is added to
+# install_directories.txt in the build tree (DESTDIR included), so that the
+# uninstall target removes the directories an install made and no other.
 set_property(GLOBAL PROPERTY OSTREL_INSTALL_DESTINATIONS)
 function(ostrel_install_destination dir)
   set_property(GLOBAL APPEND PROPERTY OSTREL_INSTALL_DESTINATIONS "${dir}")
@@ -87,6 +89,7 @@ function(ostrel_write_install_directories)
       file(MAKE_DIRECTORY "${ostrel_path}")
       file(CHMOD "${ostrel_path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
            GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      file(APPEND "@PROJECT_BINARY_DIR@/install_directories.txt" "${ostrel_path}\n")
     endif()
   endforeach()
 endforeach()

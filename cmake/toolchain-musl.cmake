@@ -9,7 +9,7 @@
 # makes the program and runs the end-to-end cases.
 find_program(OSTREL_MUSL_GCC musl-gcc)
 if(NOT OSTREL_MUSL_GCC)
-  message(FATAL_ERROR "musl-gcc not found: install musl-tools (tools/deps)")
+  message(FATAL_ERROR "musl-gcc not found: install musl-tools (tools/deps --ci)")
 endif()
 set(CMAKE_C_COMPILER "${OSTREL_MUSL_GCC}")
 set(CMAKE_CXX_COMPILER "${CMAKE_CURRENT_LIST_DIR}/musl-g++")

@@ -30,14 +30,4 @@ struct malloca_frame {
 
 void freea(void *p);
 
-// Passes its block to freea when it goes out of scope, on every path.
-struct freea_guard {
-    void *block;
-
-    explicit freea_guard(void *p) : block(p) {}
-    freea_guard(const freea_guard &) = delete;
-    freea_guard &operator=(const freea_guard &) = delete;
-    ~freea_guard() { freea(block); }
-};
-
 #endif

@@ -134,9 +134,10 @@ int setlocale_null_r(int category, char *buf, size_t bufsize)
     return setlocale_null_unlocked(category, buf, bufsize);
 }
 
-// Byte by byte rather than through rpl_memchr: the iterators pass MB_CUR_MAX
-// as maxlen, which may reach past the end of the string's block, and a word
-// read would then touch bytes after the NUL that belong to no object.
+// Byte by byte: the iterators pass MB_CUR_MAX as maxlen, a few bytes that
+// may reach past the end of the string's block. A scan by whole words would
+// read bytes after the NUL that belong to no object (the sanitizer reports
+// them), and over so few bytes it would gain nothing.
 size_t strnlen1(const char *s, size_t maxlen)
 {
     for (size_t i = 0; i < maxlen; ++i) {
@@ -145,36 +146,4 @@ size_t strnlen1(const char *s, size_t maxlen)
         }
     }
     return maxlen;
-}
-
-const void *rpl_memchr(const void *s, int c, size_t n)
-{
-    const auto *p = static_cast<const unsigned char *>(s);
-    const auto ch = static_cast<unsigned char>(c);
-
-    for (; n > 0 && reinterpret_cast<uintptr_t>(p) % 4 != 0; ++p, --n) {
-        if (*p == ch) {
-            return p;
-        }
-    }
-
-    // Whole aligned words only, each inside the n bytes: an aligned word
-    // never straddles a page, and none is read past s + n. memcpy reads the
-    // word without giving the bytes another type.
-    const uint32_t repeated = ch * uint32_t{0x01010101};
-    for (; n >= 4; p += 4, n -= 4) {
-        uint32_t word;
-        memcpy(&word, p, sizeof word);
-        word ^= repeated;
-        if (((word - 0x01010101u) & ~word & 0x80808080u) != 0) {
-            break;
-        }
-    }
-
-    for (; n > 0; ++p, --n) {
-        if (*p == ch) {
-            return p;
-        }
-    }
-    return nullptr;
 }

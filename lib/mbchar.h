@@ -125,11 +125,6 @@ inline constexpr uint32_t is_basic_table[8] = {
 // read.
 [[nodiscard]] size_t strnlen1(const char *s, size_t maxlen);
 
-// The first of the n bytes at s that equals (unsigned char) c, or null. No
-// byte at or beyond s + n is read, but all n bytes must be readable: once
-// aligned, the scan reads whole words, which may hold bytes after a match.
-[[nodiscard]] const void *rpl_memchr(const void *s, int c, size_t n);
-
 namespace mbchar_detail {
 
 // The decoding half of the step, shared by both iterators, for a byte that

@@ -40,7 +40,7 @@ struct mbiter {
 
 inline void mbiter_multi_next(mbiter *iter)
 {
-    static constexpr invariant_site site{"lib/mbiter.h", __LINE__, __func__};
+    static constexpr invariant_site site = INVARIANT_SITE();
     mbchar_detail::multi_next(iter, site);
 }
 

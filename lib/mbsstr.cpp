@@ -8,90 +8,41 @@
 #include "malloca.h"
 #include "mbchar.h"
 #include "mbslen.h"
+#include "mbsstr_internal.h"
 #include "mbuiter.h"
+
+mbsstr_probe *mbsstr_active_probe = nullptr;
 
 namespace {
 
-// The allocator maps a block larger than its largest mmap threshold (32 MiB
-// in glibc on 64-bit systems) afresh for each request and unmaps it when it
-// is freed, so a table of that size would have every page faulted in again at
-// every call, and a search with a long needle would cost more per byte the
-// longer it is. Such a table is kept instead, one block for the process, and
-// reused by the next call that needs no more; a larger need replaces it.
-// Calls take it and give it back with an atomic exchange (the compiler's
-// builtin: the program uses no part of the C++ library, whose headers are
-// written for one C library), so two at once never share it.
-constexpr size_t keep_table_min = size_t{32} << 20;
-
-struct kept_header {
-    size_t bytes;
-    size_t unused;  // keeps the table 16-byte aligned, as malloc's blocks are
-};
-
-kept_header *kept_table = nullptr;
-
-// A block of at least n bytes, the kept one when it is large enough; null
-// when the heap has no room.
-void *take_kept_table(size_t n)
-{
-    kept_header *h = __atomic_exchange_n(&kept_table, nullptr, __ATOMIC_ACQ_REL);
-    if (h != nullptr && h->bytes >= n) {
-        return h + 1;
-    }
-    free(h);
-    if (n > SIZE_MAX - sizeof(kept_header)) {
-        return nullptr;
-    }
-    h = static_cast<kept_header *>(malloc(sizeof(kept_header) + n));
-    if (h == nullptr) {
-        return nullptr;
-    }
-    h->bytes = n;
-    return h + 1;
-}
-
-void give_back_table(void *table)
-{
-    kept_header *h = static_cast<kept_header *>(table) - 1;
-    free(__atomic_exchange_n(&kept_table, h, __ATOMIC_ACQ_REL));
-}
-
-// Where a search's table lives: in the frame's bytes, in a heap block of the
-// call, or in the kept block; released alike when the frame goes.
+// Where a search's table lives: in the frame's bytes or in a heap block of
+// the call, released alike when the frame goes.
 struct table_frame {
     malloca_frame stack;
     void *block = nullptr;
-    bool kept = false;
 
     // The frame's bytes are written only as far as a table needs them.
     // cppcheck-suppress uninitMemberVar
     table_frame() = default;
     table_frame(const table_frame &) = delete;
     table_frame &operator=(const table_frame &) = delete;
-    ~table_frame()
-    {
-        if (kept) {
-            give_back_table(block);
-        } else {
-            freea(block);
-        }
-    }
+    ~table_frame() { freea(block); }
 };
 
-}  // namespace
-
-mbsstr_probe *mbsstr_active_probe = nullptr;
-
-namespace {
-
-// The hooks through which a test watches a call (mbsstr.h). Without a probe
-// each is one test of a pointer, and none runs inside a loop. The two that
-// record the most are kept out of line, one copy for all their callers: the
-// program only ever calls them to find no probe.
+// The hooks through which a test watches a call (mbsstr_internal.h). Without
+// a probe each is one test of a pointer, and none runs inside a loop. The two
+// that record the most are kept out of line, one copy for all their callers:
+// the program only ever calls them to find no probe.
 bool table_denied()
 {
     const mbsstr_probe *p = mbsstr_active_probe;
     return p != nullptr && p->deny_table;
+}
+
+bool platform_search_denied()
+{
+    const mbsstr_probe *p = mbsstr_active_probe;
+    return p != nullptr && p->deny_platform_search;
 }
 
 bool byte_search_denied()
@@ -100,10 +51,10 @@ bool byte_search_denied()
     return p != nullptr && p->deny_byte_search;
 }
 
-void note_byte_search()
+void note_path(mbsstr_path path)
 {
     if (mbsstr_probe *p = mbsstr_active_probe) {
-        p->last.byte_search = true;
+        p->last.path = path;
     }
 }
 
@@ -134,14 +85,17 @@ __attribute__((noinline)) void note_fast_search(const table_frame &frame, size_t
     if (p == nullptr) {
         return;
     }
-    if (frame.block == frame.stack.bytes) {
-        p->last.table = mbsstr_table::stack;
-    } else if (frame.kept) {
-        p->last.table = mbsstr_table::kept;
-    } else {
-        p->last.table = mbsstr_table::heap;
-    }
+    p->last.table = frame.block == frame.stack.bytes ? mbsstr_table::stack : mbsstr_table::heap;
     p->last.fast_comparisons = comparisons;
+    p->last.comparisons += comparisons;
+}
+
+// Once the simple search is done, by itself or through the fast one.
+void note_simple_search(size_t comparisons)
+{
+    if (mbsstr_probe *p = mbsstr_active_probe) {
+        p->last.comparisons += comparisons;
+    }
 }
 
 // The two kinds of element a search walks: bytes, through a plain pointer,
@@ -163,6 +117,21 @@ void walk_skip(byte_walk &w, size_t count) { w.ptr += strnlen(w.ptr, count); }
 
 // Moves on by count elements that have already been walked by another walk.
 void walk_skip_known(byte_walk &w, size_t count) { w.ptr += count; }
+
+// Moves on to the next element equal to e, setting passed to the number of
+// elements moved over; false, with w unmoved, when the rest of the string has
+// none. The haystack's length is never measured, so strchr is the skip: the
+// NUL-terminated form of memchr.
+bool walk_seek(byte_walk &w, char e, size_t &passed)
+{
+    const char *next = strchr(w.ptr, e);
+    if (next == nullptr) {
+        return false;
+    }
+    passed = static_cast<size_t>(next - w.ptr);
+    w.ptr = next;
+    return true;
+}
 
 // Every field is set, not only those that mbuiter_init sets: the compiler
 // cannot see that cur is read only after a step has filled it.
@@ -187,10 +156,17 @@ void walk_skip(mbuiter &w, size_t count)
 void walk_skip_known(mbuiter &w, size_t count)
 {
     for (; count > 0; --count) {
-        invariant_check(mbuiter_avail(&w), "lib/mbsstr.cpp", __LINE__, __func__,
-                        "mbuiter_avail (&w)");
+        INVARIANT(mbuiter_avail(&w));
         mbuiter_advance(&w);
     }
+}
+
+// Characters are never skipped by their bytes: in the double-byte encodings
+// a byte equal to the first character's may lie inside another character.
+bool walk_seek(mbuiter &, const mbchar &, size_t &passed)
+{
+    passed = 0;
+    return true;
 }
 
 // table[i] for 1 <= i < m: how far a candidate moves when the needle's first
@@ -245,10 +221,7 @@ const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const s
                 return walk_pos(r);
             }
         } else if (j > 0) {
-            // build_shift_table has set table[1] to table[m - 1], and 0 < j < m
-            // here; clang's analyzer loses the table's contents on the path
-            // through the kept block and takes them for uninitialised.
-            // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.Assign)
+            // build_shift_table has set table[1] to table[m - 1], and 0 < j < m.
             const size_t shift = table[j];
             j -= shift;
             walk_skip_known(r, shift);
@@ -263,14 +236,7 @@ const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const s
 // A table of at most malloca_stack_max bytes lives in the caller's frame.
 void *obtain_table(table_frame &frame, size_t count, size_t size)
 {
-    if (table_denied() || (size != 0 && count > static_cast<size_t>(PTRDIFF_MAX) / size)) {
-        frame.block = nullptr;
-    } else if (count * size >= keep_table_min) {
-        frame.block = take_kept_table(count * size);
-        frame.kept = frame.block != nullptr;
-    } else {
-        frame.block = malloca(frame.stack, count, size);
-    }
+    frame.block = table_denied() ? nullptr : malloca(frame.stack, count, size);
     return frame.block;
 }
 
@@ -326,8 +292,7 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
     }
     // mbslen counts what the walk yields; anything else would leave records
     // unset or the needle cut short.
-    invariant_check(count == m && !mbuiter_avail(&it), "lib/mbsstr.cpp", __LINE__, __func__,
-                    "count == m && !mbuiter_avail (&it)");
+    INVARIANT(count == m && !mbuiter_avail(&it));
 
     size_t comparisons = 0;
     build_shift_table(chars, m, table, comparisons);
@@ -355,8 +320,14 @@ bool fast_search(const mbuiter &, const char *haystack, const char *needle, cons
 // spent at least that much. From then on, once there are at least 10
 // positions and 5 comparisons per position, the call goes over to the
 // Knuth-Morris-Pratt search, at most once.
+//
+// A position whose element is not the needle's first costs one comparison,
+// one more to both counts. From the 10th position on, where the rule has been
+// tested and does not hold (or has been given up), such positions only leave
+// the counts further below it, so the bytes path passes over all of them at
+// once with a strchr skip, counting them as the simple comparison would.
 template <typename Walk>
-const char *simple_search(const char *haystack, const char *needle)
+const char *simple_search_counted(const char *haystack, const char *needle, size_t &comparisons)
 {
     Walk first;
     walk_init(first, needle);
@@ -367,7 +338,6 @@ const char *simple_search(const char *haystack, const char *needle)
 
     bool try_fast = true;
     size_t outer = 0;
-    size_t comparisons = 0;
     size_t last = 0;
     Walk needle_cursor;
     walk_init(needle_cursor, needle);
@@ -385,6 +355,13 @@ const char *simple_search(const char *haystack, const char *needle)
                 }
                 try_fast = false;
             }
+        } else if (!try_fast || outer >= 10) {
+            size_t passed = 0;
+            if (!walk_seek(h, first_elem, passed)) {
+                return nullptr;
+            }
+            outer += passed;
+            comparisons += passed;
         }
 
         ++outer;
@@ -394,8 +371,7 @@ const char *simple_search(const char *haystack, const char *needle)
             walk_advance(rest_h);
             Walk rest_n;
             walk_init(rest_n, needle);
-            invariant_check(walk_avail(rest_n), "lib/mbsstr.cpp", __LINE__, __func__,
-                            "walk_avail (rest_n)");
+            INVARIANT(walk_avail(rest_n));
             walk_advance(rest_n);
             for (;; walk_advance(rest_h), walk_advance(rest_n)) {
                 if (!walk_avail(rest_n)) {
@@ -414,9 +390,14 @@ const char *simple_search(const char *haystack, const char *needle)
     return nullptr;
 }
 
-}  // namespace
-
-namespace {
+template <typename Walk>
+const char *simple_search(const char *haystack, const char *needle)
+{
+    size_t comparisons = 0;
+    const char *found = simple_search_counted<Walk>(haystack, needle, comparisons);
+    note_simple_search(comparisons);
+    return found;
+}
 
 // Whether s is well-formed UTF-8: no overlong form, no surrogate, nothing
 // above U+10FFFF, no sequence cut short.
@@ -473,37 +454,34 @@ bool is_utf8_codeset(const char *codeset)
     return *codeset == '\0';
 }
 
-// Whether the C library's byte search gives the answer of the search by
-// characters. It does where characters are bytes. In UTF-8 it does for a
-// valid needle: the needle begins with a byte that is no continuation byte,
-// and such a byte in any haystack, valid or not, begins a character there
-// (only a character's first byte is no continuation byte), so a byte match
-// lies on a character boundary; from there the same bytes decode into the
-// same characters, and two valid characters are equal exactly when their
-// bytes are. The other multibyte encodings reuse ASCII bytes as trailing
-// bytes, so a byte match can begin inside a character: they keep the search
-// by characters, as does a needle that is not valid UTF-8.
-bool byte_search_agrees(const char *needle)
+// Whether comparing bytes gives the answer of the search by characters in a
+// multibyte locale. In UTF-8 it does for a valid needle: the needle begins
+// with a byte that is no continuation byte, and such a byte in any haystack,
+// valid or not, begins a character there (only a character's first byte is
+// no continuation byte), so a byte match lies on a character boundary; from
+// there the same bytes decode into the same characters, and two valid
+// characters are equal exactly when their bytes are. The other multibyte
+// encodings reuse ASCII bytes as trailing bytes, so a byte match can begin
+// inside a character: they keep the search by characters, as does a needle
+// that is not valid UTF-8.
+bool bytes_agree_with_characters(const char *needle)
 {
-    if (byte_search_denied()) {
-        return false;
-    }
-    if (MB_CUR_MAX == 1) {
-        return true;
-    }
-    return is_utf8_codeset(nl_langinfo(CODESET)) && valid_utf8(needle);
+    return !byte_search_denied() && is_utf8_codeset(nl_langinfo(CODESET)) && valid_utf8(needle);
 }
 
 }  // namespace
 
 const char *mbsstr(const char *haystack, const char *needle)
 {
-    if (byte_search_agrees(needle)) {
-        note_byte_search();
-        return strstr(haystack, needle);
-    }
-    if (MB_CUR_MAX > 1) {
+    if (MB_CUR_MAX > 1 && !bytes_agree_with_characters(needle)) {
+        note_path(mbsstr_path::characters);
         return simple_search<mbuiter>(haystack, needle);
     }
+    if (strnlen(needle, mbsstr_platform_needle_max + 1) <= mbsstr_platform_needle_max &&
+        !platform_search_denied()) {
+        note_path(mbsstr_path::platform);
+        return strstr(haystack, needle);
+    }
+    note_path(mbsstr_path::bytes);
     return simple_search<byte_walk>(haystack, needle);
 }

@@ -40,7 +40,7 @@ struct mbuiter {
 
 inline void mbuiter_multi_next(mbuiter *iter)
 {
-    static constexpr invariant_site site{"lib/mbuiter.h", __LINE__, __func__};
+    static constexpr invariant_site site = INVARIANT_SITE();
     mbchar_detail::multi_next(iter, site);
 }
 

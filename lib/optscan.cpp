@@ -404,58 +404,192 @@ const char *initialize(const char *optstring, scanner_state *d, bool posixly_cor
     return optstring;
 }
 
+// "-W" with ";" after it in the option string: the long option is the rest
+// of the element or, when that is empty, the next element.
+int long_option_after_w(const scan_call &call, scanner_state *d, int code)
+{
+    char *long_text;
+    if (*d->scan_pos != '\0') {
+        long_text = d->scan_pos;
+    } else if (d->optind == call.argc) {
+        return missing_short_argument(call, d, code);
+    } else {
+        long_text = call.argv[d->optind];
+    }
+    d->scan_pos = long_text;
+    d->optarg = nullptr;
+    return process_long_option(call, d, long_form::after_w);
+}
+
+// The argument of a short option whose letter, at rule in the option string,
+// has ":" after it: the rest of the element, or else the next element unless
+// the argument is optional ("::"). The cluster ends here.
+int take_short_argument(const scan_call &call, scanner_state *d, const char *rule, int code)
+{
+    if (*d->scan_pos != '\0') {
+        d->optarg = d->scan_pos;
+        d->optind++;
+    } else if (rule[2] != ':') {
+        // A required argument is the next element, whatever it looks like;
+        // an optional one is never taken from there.
+        if (d->optind == call.argc) {
+            d->scan_pos = nullptr;
+            return missing_short_argument(call, d, code);
+        }
+        d->optarg = call.argv[d->optind++];
+    }
+    d->scan_pos = nullptr;
+    return code;
+}
+
 // The next option character of the cluster at d->scan_pos.
 int process_short_option(const scan_call &call, scanner_state *d)
 {
     const char c = *d->scan_pos++;
-    const char *temp = strchr(call.optstring, c);
+    const char *const rule = strchr(call.optstring, c);
     const int code = option_code(c);
 
     if (*d->scan_pos == '\0') {
         d->optind++;
     }
 
-    if (temp == nullptr || c == ':' || c == ';') {
+    if (rule == nullptr || c == ':' || c == ';') {
         if (call.print_errors) {
             fprintf(stderr, F_("%s: invalid option -- '%c'\n"), call.argv[0], code);
         }
         d->optopt = code;
         return '?';
     }
-
-    if (c == 'W' && temp[1] == ';' && call.longopts != nullptr) {
-        char *long_text;
-        if (*d->scan_pos != '\0') {
-            long_text = d->scan_pos;
-        } else if (d->optind == call.argc) {
-            return missing_short_argument(call, d, code);
-        } else {
-            long_text = call.argv[d->optind];
-        }
-        d->scan_pos = long_text;
-        d->optarg = nullptr;
-        return process_long_option(call, d, long_form::after_w);
+    if (c == 'W' && rule[1] == ';' && call.longopts != nullptr) {
+        return long_option_after_w(call, d, code);
     }
-
-    if (temp[1] == ':') {
-        if (temp[2] == ':') {
-            // An optional argument is never taken from the next element.
-            if (*d->scan_pos != '\0') {
-                d->optarg = d->scan_pos;
-                d->optind++;
-            }
-        } else if (*d->scan_pos != '\0') {
-            d->optarg = d->scan_pos;
-            d->optind++;
-        } else if (d->optind == call.argc) {
-            d->scan_pos = nullptr;
-            return missing_short_argument(call, d, code);
-        } else {
-            d->optarg = call.argv[d->optind++];
-        }
-        d->scan_pos = nullptr;
+    if (rule[1] == ':') {
+        return take_short_argument(call, d, rule, code);
     }
     return code;
+}
+
+// The skipped block has option elements behind it, [skipped_end, optind),
+// scanned since its operands were skipped.
+bool options_behind_skipped(const scanner_state *d)
+{
+    return d->skipped_begin != d->skipped_end && d->skipped_end != d->optind;
+}
+
+// Permuting: moves the operands skipped so far behind the options scanned
+// since, then skips the operands that follow.
+void skip_operands(const scan_call &call, scanner_state *d)
+{
+    if (options_behind_skipped(d)) {
+        exchange(call.argv, d);
+    } else if (d->skipped_end != d->optind) {
+        d->skipped_begin = d->optind;
+    }
+    while (d->optind < call.argc && is_operand(call.argv[d->optind])) {
+        d->optind++;
+    }
+    d->skipped_end = d->optind;
+    balance_runs(call.argv, d);
+}
+
+// "--" ends the options; it moves in front of skipped operands like an
+// option, and everything after it is an operand.
+void pass_end_marker(const scan_call &call, scanner_state *d)
+{
+    d->optind++;
+    if (options_behind_skipped(d)) {
+        exchange(call.argv, d);
+        settle_runs(call.argv, d);
+    } else if (d->skipped_begin == d->skipped_end) {
+        d->skipped_begin = d->optind;
+    }
+    d->skipped_end = call.argc;
+    d->optind = call.argc;
+}
+
+// An element that begins with a dash: true when it is a long option, which
+// ends the step with *result; false when it is a cluster of short options,
+// which the step goes on to scan from scan_pos.
+bool start_option_element(const scan_call &call, scanner_state *d, int *result)
+{
+    char *const element = call.argv[d->optind];
+    if (call.longopts != nullptr) {
+        if (element[1] == '-') {
+            d->scan_pos = element + 2;
+            *result = process_long_option(call, d, long_form::double_dash);
+            return true;
+        }
+        if (call.long_only &&
+            (element[2] != '\0' || strchr(call.optstring, element[1]) == nullptr)) {
+            d->scan_pos = element + 1;
+            *result = process_long_option(call, d, long_form::single_dash);
+            if (*result != -1) {
+                return true;
+            }
+        }
+    }
+    d->scan_pos = element + 1;
+    return false;
+}
+
+// No option is left: optind indexes the first operand, if any was skipped.
+int end_of_options(scanner_state *d)
+{
+    if (d->skipped_begin != d->skipped_end) {
+        d->optind = d->skipped_begin;
+    }
+    return -1;
+}
+
+// An operand that is not skipped ends the scan or is handed back as code 1.
+int take_operand(const scan_call &call, scanner_state *d)
+{
+    if (d->ordering == ordering_mode::stop_at_operand) {
+        return -1;
+    }
+    d->optarg = call.argv[d->optind++];
+    return 1;
+}
+
+// Takes the next element. As above, true when that ends the step: the end of
+// the options, an operand or a long option.
+bool start_element(const scan_call &call, scanner_state *d, int *result)
+{
+    // The caller may have moved optind back since the last step.
+    if (d->skipped_end > d->optind) {
+        d->skipped_end = d->optind;
+    }
+    if (d->skipped_begin > d->optind) {
+        d->skipped_begin = d->optind;
+    }
+
+    if (d->ordering == ordering_mode::permute_operands) {
+        skip_operands(call, d);
+    }
+    if (d->optind != call.argc && is_end_marker(call.argv[d->optind])) {
+        pass_end_marker(call, d);
+    }
+    if (d->optind == call.argc) {
+        *result = end_of_options(d);
+        return true;
+    }
+    if (is_operand(call.argv[d->optind])) {
+        *result = take_operand(call, d);
+        return true;
+    }
+    return start_option_element(call, d, result);
+}
+
+// The runs describe the vector as the last step left it; a caller who has
+// moved optind, or reset the record, reads it in the exchanged order.
+void settle_for_caller(char **argv, scanner_state *d)
+{
+    if (argv != d->runs_argv) {
+        // Another vector: its elements are where the caller put them.
+        d->n_runs = 0;
+    } else if (d->optind != d->runs_optind || d->started == 0) {
+        settle_runs(argv, d);
+    }
 }
 
 // call.optstring is the option string as given, and call.print_errors is
@@ -463,16 +597,8 @@ int process_short_option(const scan_call &call, scanner_state *d)
 int scan_step(scan_call call, scanner_state *d, bool posixly_correct)
 {
     d->optarg = nullptr;
-    char **const argv = call.argv;
-    const int argc = call.argc;
-
     if (d->n_runs != 0) {
-        if (argv != d->runs_argv) {
-            // Another vector: its elements are where the caller put them.
-            d->n_runs = 0;
-        } else if (d->optind != d->runs_optind || d->started == 0) {
-            settle_runs(argv, d);
-        }
+        settle_for_caller(call.argv, d);
     }
 
     if (d->optind == 0 || d->started == 0) {
@@ -485,79 +611,13 @@ int scan_step(scan_call call, scanner_state *d, bool posixly_correct)
     // A scan never reaches argc inside a cluster; a caller that set optind to
     // argc in the middle of one has left nothing to scan. Going on with the
     // cluster would step optind past argc and read beyond argv.
-    if (d->optind >= argc) {
+    if (d->optind >= call.argc) {
         d->scan_pos = nullptr;
     }
-
-    if (d->scan_pos == nullptr || *d->scan_pos == '\0') {
-        // The caller may have moved optind back since the last step.
-        if (d->skipped_end > d->optind) {
-            d->skipped_end = d->optind;
-        }
-        if (d->skipped_begin > d->optind) {
-            d->skipped_begin = d->optind;
-        }
-
-        if (d->ordering == ordering_mode::permute_operands) {
-            if (d->skipped_begin != d->skipped_end && d->skipped_end != d->optind) {
-                exchange(argv, d);
-            } else if (d->skipped_end != d->optind) {
-                d->skipped_begin = d->optind;
-            }
-            while (d->optind < argc && is_operand(argv[d->optind])) {
-                d->optind++;
-            }
-            d->skipped_end = d->optind;
-            balance_runs(argv, d);
-        }
-
-        // "--" ends the options; it moves in front of skipped operands like an
-        // option, and everything after it is an operand.
-        if (d->optind != argc && is_end_marker(argv[d->optind])) {
-            d->optind++;
-            if (d->skipped_begin != d->skipped_end && d->skipped_end != d->optind) {
-                exchange(argv, d);
-                settle_runs(argv, d);
-            } else if (d->skipped_begin == d->skipped_end) {
-                d->skipped_begin = d->optind;
-            }
-            d->skipped_end = argc;
-            d->optind = argc;
-        }
-
-        if (d->optind == argc) {
-            if (d->skipped_begin != d->skipped_end) {
-                d->optind = d->skipped_begin;
-            }
-            return -1;
-        }
-
-        if (is_operand(argv[d->optind])) {
-            if (d->ordering == ordering_mode::stop_at_operand) {
-                return -1;
-            }
-            d->optarg = argv[d->optind++];
-            return 1;
-        }
-
-        char *const element = argv[d->optind];
-        if (call.longopts != nullptr) {
-            if (element[1] == '-') {
-                d->scan_pos = element + 2;
-                return process_long_option(call, d, long_form::double_dash);
-            }
-            if (call.long_only &&
-                (element[2] != '\0' || strchr(call.optstring, element[1]) == nullptr)) {
-                d->scan_pos = element + 1;
-                const int code = process_long_option(call, d, long_form::single_dash);
-                if (code != -1) {
-                    return code;
-                }
-            }
-        }
-        d->scan_pos = element + 1;
+    int result = 0;
+    if ((d->scan_pos == nullptr || *d->scan_pos == '\0') && start_element(call, d, &result)) {
+        return result;
     }
-
     return process_short_option(call, d);
 }
 

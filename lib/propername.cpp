@@ -9,14 +9,10 @@
 #include "invariant.h"
 #include "mbchar.h"
 #include "mbsstr.h"
+#include "mbsstr_internal.h"
 #include "mbuiter.h"
 #include "trim.h"
 #include "xalloc.h"
-
-// Whether string holds sub, without sub's leading and trailing white space,
-// with no word character (a letter or digit of the locale) right before or
-// after it. Has external linkage only so that the unit test can declare it.
-bool mbsstr_trimmed_wordbounded(const char *string, const char *sub);
 
 namespace {
 
@@ -53,8 +49,7 @@ struct trimmed_copy {
     bool word_before = word_before_s;
     mbuiter it;
     for (mbuiter_init(&it, s); it.cur.ptr < occ; mbuiter_advance(&it)) {
-        invariant_check(mbuiter_avail(&it), "lib/propername.cpp", __LINE__, __func__,
-                        "mbuiter_avail (&it)");
+        INVARIANT(mbuiter_avail(&it));
         word_before = mbchar_isalnum(it.cur);
     }
     if (word_before) {
@@ -64,8 +59,7 @@ struct trimmed_copy {
     mbuiter in_sub;
     mbuiter_init(&in_string, occ);
     for (mbuiter_init(&in_sub, tsub); mbuiter_avail(&in_sub); mbuiter_advance(&in_sub)) {
-        invariant_check(mbuiter_avail(&in_string), "lib/propername.cpp", __LINE__, __func__,
-                        "mbuiter_avail (&in_string)");
+        INVARIANT(mbuiter_avail(&in_string));
         mbuiter_advance(&in_string);
     }
     return !mbuiter_avail(&in_string) || !mbchar_isalnum(in_string.cur);
@@ -77,8 +71,7 @@ struct trimmed_copy {
 {
     mbuiter it;
     mbuiter_init(&it, occ);
-    invariant_check(mbuiter_avail(&it), "lib/propername.cpp", __LINE__, __func__,
-                    "mbuiter_avail (&it)");
+    INVARIANT(mbuiter_avail(&it));
     return it.cur;
 }
 
@@ -105,6 +98,7 @@ struct trimmed_copy {
 
 }  // namespace
 
+// External, and declared in mbsstr_internal.h, so that its tests reach it.
 bool mbsstr_trimmed_wordbounded(const char *string, const char *sub)
 {
     const trimmed_copy tsub(trim2(sub, TRIM_BOTH));

@@ -7,8 +7,9 @@
 #include "i18n.h"
 
 // Defined before its use so that the compiler checks the copyright line's
-// arguments against it as against a literal format.
-extern const char version_etc_copyright[] = "Copyright %s %d The Quorvin Ostrel Authors";
+// arguments against it as against a literal format. The build refuses a
+// package name that holds a '%'.
+extern const char version_etc_copyright[] = "Copyright %s %d The " PACKAGE_NAME " Authors";
 
 namespace {
 

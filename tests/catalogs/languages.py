@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Compares the list of languages in the README's Translation section with
 po/LINGUAS: each language listed once, and the same languages on both sides.
-The README names them as "English name (`code`)", ordered by name."""
+The README names them as "English name (`code`)", ordered by name.  The
+example of po/README.md that starts a catalog must start one that does not
+exist: msginit would overwrite it."""
 import pathlib
 import re
 import sys
@@ -35,6 +37,13 @@ def main():
         problems.append(f"in po/LINGUAS, not in the README: {' '.join(only_linguas)}")
     if names != sorted(names):
         problems.append("the README's languages are not in the order of their names")
+    started = re.findall(r"^msginit .*--output-file=po/(\S+)\.po$",
+                         (po_dir / "README.md").read_text(encoding="utf-8"), re.M)
+    if not started:
+        problems.append("po/README.md has no msginit example")
+    for code in started:
+        if code in linguas or (po_dir / f"{code}.po").exists():
+            problems.append(f"po/README.md's msginit example overwrites po/{code}.po")
     for p in problems:
         print(p)
     if not problems:

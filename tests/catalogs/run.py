@@ -45,7 +45,8 @@ LATIN1_LOCALE = "de_DE.ISO-8859-1"
 SCREEN_WIDTH = 80
 COMMAND = "ostrel"
 AUTHORS = ["Orvo Tandrel", "Kes Mirrowby", "Ilka Varnesse", "Dov Quillane"]
-COPYRIGHT = "Copyright %s %d The Quorvin Ostrel Authors"
+# The copyright line's format, after the package's name.
+COPYRIGHT = "Copyright %s %d The {} Authors"
 COPYRIGHT_YEAR = 2020
 LICENSE = ("Licensed under the MIT License <%s>.\n"
            "You are free to use, change and share this program.\n"
@@ -190,9 +191,10 @@ def written_by(tr, count):
 
 
 def version_screen(tr, s):
+    form = COPYRIGHT.format(s.package_name)
     return [
         literal(f"{s.command} ({s.package_name}) {s.version}\n"),
-        (c_format(COPYRIGHT, "(C)", COPYRIGHT_YEAR), c_format(COPYRIGHT, tr("(C)"), COPYRIGHT_YEAR)),
+        (c_format(form, "(C)", COPYRIGHT_YEAR), c_format(form, tr("(C)"), COPYRIGHT_YEAR)),
         literal("\n"),
         part(tr, LICENSE, s.license_url),
         literal("\n"),

@@ -1,5 +1,6 @@
 """The help screen."""
 from cli import Case, TRY, lines
+from settings import PACKAGE_NAME
 
 BODY = lines(
     "Print a friendly, customizable greeting.",
@@ -11,10 +12,10 @@ BODY = lines(
     "      --version  output version information and exit",
     "",
     "Report bugs to: ostrel-bugs@quorvin.example.org",
-    "Quorvin Ostrel home page: <https://ostrel.quorvin.example.org/>",
+    f"{PACKAGE_NAME} home page: <https://ostrel.quorvin.example.org/>",
     "General help using Quorvin software: <https://quorvin.example.org/help/>",
 )
-TEAMS = "Report Quorvin Ostrel translation bugs to <https://translate.quorvin.example.org/teams/>\n"
+TEAMS = f"Report {PACKAGE_NAME} translation bugs to <https://translate.quorvin.example.org/teams/>\n"
 USAGE = "Usage: ostrel [OPTION]...\n"
 HELP = USAGE + BODY + TEAMS
 HELP_EN = USAGE + BODY
@@ -24,9 +25,9 @@ XX = {"LANGUAGE": "xx"}
 # translation-bugs line.
 XX_HELP = ("xx usage: ostrel [OPTION]...\n"
            + BODY.replace("use traditional greeting", "100% traditional, %s stays as it is")
-                 .replace("Quorvin Ostrel home page: <https://ostrel.quorvin.example.org/>",
-                          "<https://ostrel.quorvin.example.org/> is the home of Quorvin Ostrel")
-           + "xx Quorvin Ostrel translation bugs: <https://translate.quorvin.example.org/teams/>\n")
+                 .replace(f"{PACKAGE_NAME} home page: <https://ostrel.quorvin.example.org/>",
+                          f"<https://ostrel.quorvin.example.org/> is the home of {PACKAGE_NAME}")
+           + f"xx {PACKAGE_NAME} translation bugs: <https://translate.quorvin.example.org/teams/>\n")
 
 CASES = [
     Case("--help", ["--help"], out=HELP),

@@ -1,9 +1,10 @@
 """The version screen: its exact text, how --version is reached, lost output,
 and author names rendered from the fixture catalogs xv1 to xv5."""
 from cli import Case, POSIX, TRY, lines
+from settings import PACKAGE_NAME, VERSION
 
-HEAD = lines("ostrel (Quorvin Ostrel) 2.12.1",
-             "Copyright (C) 2020 The Quorvin Ostrel Authors",
+HEAD = lines(f"ostrel ({PACKAGE_NAME}) {VERSION}",
+             f"Copyright (C) 2020 The {PACKAGE_NAME} Authors",
              "Licensed under the MIT License <https://opensource.org/license/mit>.",
              "You are free to use, change and share this program.",
              "It comes with no warranty of any kind.",

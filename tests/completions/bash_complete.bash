@@ -2,7 +2,9 @@
 # What a bash completion offers for command lines, through the function that
 # it registers for the command, called as bash's programmable completion
 # calls it.  Runs without the bash-completion package: the completion needs
-# none of it.
+# none of it.  FILE may also be that package's loader, which then looks the
+# completion up on its search path as at the first Tab; where it finds none,
+# nothing is offered.
 # Usage: bash bash_complete.bash FILE COMMAND LINE...
 # For each LINE the output is a line "<case>" and then each offered word on a
 # line "<hit>WORD".
@@ -12,6 +14,12 @@ source "$1" || exit 2
 command=$2
 shift 2
 
+if ! complete -p "$command" >/dev/null 2>&1 && declare -F __load_completion >/dev/null; then
+    if ! __load_completion "$command"; then
+        printf '<case>\n%.0s' "$@"
+        exit 0
+    fi
+fi
 registered=$(complete -p "$command" 2>/dev/null)
 if [[ ! $registered =~ -F\ ([^ ]+)\ "$command"$ ]]; then
     echo "bash_complete.bash: no \"complete -F FUNCTION $command\" in the file" >&2

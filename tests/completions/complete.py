@@ -4,7 +4,7 @@ per line of the table below: bash through the function that the completion
 registers, zsh through its completion system in a pseudo-terminal (the zpty
 module), fish through "complete -C"; zsh and fish find the file by the
 command's name in its directory, as they find an installed one.  A shell that is not installed is a
-failure: tools/deps installs all three."""
+failure: tools/deps --test installs all three."""
 import argparse
 import os
 import pathlib
@@ -54,22 +54,37 @@ CASES = [
 ]
 
 
-def offers(shell, completion, command, program, lines):
-    """The words offered for each line, as one set per line."""
+# bash-completion's loader, which finds a completion on its search path.
+BASH_LOADER = "/usr/share/bash-completion/bash_completion"
+
+
+def offers(shell, completion, command, program, lines, wrapper=(), env=None):
+    """The words offered for each line, as one set per line.  With completion
+    None the shell looks the completion up on its own search path, as at a
+    user's first Tab: started without --no-config and the like, under env,
+    which should hold no setting of a user's.  wrapper runs the shell under
+    another command."""
     if shell == "bash":
         argv = ["bash", "--norc", "--noprofile", HERE / "bash_complete.bash",
-                completion, command, *lines]
+                completion or BASH_LOADER, command, *lines]
     elif shell == "zsh":
-        argv = ["zsh", "-f", HERE / "zsh_complete.zsh", completion.parent, *lines]
+        argv = ["zsh", "-f", HERE / "zsh_complete.zsh", completion.parent if completion else "",
+                *lines]
     else:
         # Found as fish finds it: by the command's name in its directory,
         # once the command is on the PATH.
-        script = ('set -p fish_complete_path (dirname $argv[1]); '
-                  'for line in $argv[2..-1]; echo "<case>"; '
+        script = ('for line in $argv[2..-1]; echo "<case>"; '
                   'complete -C $line | string replace -r "\\t.*" "" '
                   '| string replace -r "^" "<hit>"; end; true')
-        argv = ["fish", "--no-config", "-c", script, completion, *lines]
-    env = dict(os.environ, PATH=f"{program.parent}:{os.environ.get('PATH', '/usr/bin:/bin')}")
+        if completion:
+            argv = ["fish", "--no-config", "-c",
+                    "set -p fish_complete_path (dirname $argv[1]); " + script, completion]
+        else:
+            argv = ["fish", "-c", script, ""]
+        argv += lines
+    env = dict(env or os.environ)
+    env["PATH"] = f"{program.parent}:{env.get('PATH', '/usr/bin:/bin')}"
+    argv = [*wrapper, *map(str, argv)]
     run = subprocess.run(argv, capture_output=True, text=True, timeout=120,
                          stdin=subprocess.DEVNULL, env=env)
     if run.returncode != 0:
@@ -98,7 +113,7 @@ def main():
     if args.program.name != args.command:
         sys.exit(f"the program {args.program} is not named {args.command}")
     if shutil.which(args.shell) is None:
-        print(f"FAIL: {args.shell} is not installed (tools/deps installs it)")
+        print(f"FAIL: {args.shell} is not installed (tools/deps --test installs it)")
         return 1
 
     lines = [line.format(args.command) for line, _ in CASES]

@@ -1,8 +1,9 @@
 # What zsh's completion system offers for command lines, read through a
 # pseudo-terminal from an interactive zsh that loads one completion function.
 # Usage: zsh -f zsh_complete.zsh DIRECTORY LINE...
-# DIRECTORY holds the completion function (_NAME); for each LINE the output
-# is a line "<case>" and then each offered word on a line "<hit>WORD".
+# DIRECTORY holds the completion function (_NAME), or is empty for zsh to
+# find it on its own fpath; for each LINE the output is a line "<case>" and
+# then each offered word on a line "<hit>WORD".
 zmodload zsh/zpty || exit 2
 dir=$1
 shift
@@ -11,7 +12,7 @@ zpty capture zsh -f -i
 # compadd is wrapped so that every word offered is also printed; the calls
 # that only look matches up (-O, -A, -D) are passed through untouched.
 zpty -w capture "PROMPT= RPROMPT= PS2=; unsetopt zle_bracketed_paste 2>/dev/null
-fpath=(${(q)dir} \$fpath); autoload -Uz compinit; compinit -u -D
+${dir:+fpath=(${(q)dir} \$fpath);} autoload -Uz compinit; compinit -u -D
 zstyle ':completion:*' menu no
 compadd() {
   if [[ \${@[1,(i)(-|--)]} == *-(O|A|D)\\ * ]]; then builtin compadd \"\$@\"; return; fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the manual page: groff formats it without a warning, its OPTIONS
-section and the built program's --help list the same options, and its title
-line carries the project's version."""
+"""Checks the manual page: groff formats it and mandoc lints it without a
+warning, its OPTIONS section and the built program's --help list the same
+options, and its title line carries the release's date, the package's name
+and the version."""
 import argparse
 import os
 import re
@@ -50,17 +51,26 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--date", required=True, help="the release date, YYYY-MM-DD")
+    parser.add_argument("--package", required=True, help="the package's display name")
     args = parser.parse_args()
 
-    if shutil.which("groff") is None:
-        print("groff is not installed (tools/deps installs it): manual page not checked")
-        return SKIP
+    for tool in ("groff", "mandoc"):
+        if shutil.which(tool) is None:
+            print(f"{tool} is not installed (tools/deps --test installs it): manual page not checked")
+            return SKIP
 
     failures = []
     lint = subprocess.run(["groff", "-man", "-ww", "-z", args.page],
                           capture_output=True, text=True)
     if lint.returncode != 0 or lint.stderr:
         failures.append(f"groff -man -ww -z warns:\n{lint.stderr}")
+    # mandoc's lint also reads the date and the links' blocks, which groff
+    # takes as they come.
+    lint = subprocess.run(["mandoc", "-T", "lint", "-W", "style", args.page],
+                          capture_output=True, text=True)
+    if lint.returncode != 0 or lint.stdout or lint.stderr:
+        failures.append(f"mandoc -T lint finds:\n{lint.stdout}{lint.stderr}")
 
     section = rendered_options_section(args.page)
     # The options in the tags of the section's paragraphs, such as "-g TEXT,
@@ -80,8 +90,9 @@ def main():
 
     with open(args.page, encoding="utf-8") as page:
         title = next((line for line in page if line.startswith(".TH ")), "")
-    if not re.search(r'"[^"]* ' + re.escape(args.version) + r'"', title):
-        failures.append(f"the .TH line does not carry version {args.version}: {title.strip()}")
+    want = f'{args.date} "{args.package} {args.version}" "User Commands"'
+    if not re.fullmatch(r'\.TH \S+ 1 ' + re.escape(want), title.strip()):
+        failures.append(f"the .TH line does not carry {want}: {title.strip()}")
 
     for failure in failures:
         print("FAIL:", failure)

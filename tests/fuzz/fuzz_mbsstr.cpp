@@ -1,4 +1,6 @@
-// mbsstr against a plain search over the characters of a reference decoding.
+// mbsstr against a plain search over the characters of a reference decoding,
+// searching as the program does, then by the module's own byte search and by
+// its search of characters, each also without its table.
 //
 // Input: a locale byte, a haystack repeat count, a needle repeat count, then
 // four fields separated by NUL bytes: haystack unit, haystack tail, needle
@@ -15,6 +17,7 @@
 
 #include "fuzz_support.h"
 #include "mbsstr.h"
+#include "mbsstr_internal.h"
 
 namespace {
 
@@ -64,12 +67,6 @@ long reference_search(const std::string &haystack, const std::string &needle)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::set_locpath();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 3) {
@@ -86,12 +83,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fuzz::exact_string h(haystack);
     const fuzz::exact_string n(needle);
 
-    const char *found = mbsstr(h.bytes, n.bytes);
-    const long expected = reference_search(haystack, needle);
-    if (expected < 0) {
-        fuzz::require(found == nullptr, "no occurrence where the reference finds none");
-    } else {
-        fuzz::require(found == h.bytes + expected, "the leftmost occurrence");
+    const char *const expected = [&]() -> const char * {
+        const long at = reference_search(haystack, needle);
+        return at < 0 ? nullptr : h.bytes + at;
+    }();
+    fuzz::require(mbsstr(h.bytes, n.bytes) == expected, "the leftmost occurrence, or none");
+    static const mbsstr_probe ways[] = {
+        {.deny_table = false, .deny_platform_search = true, .deny_byte_search = false, .last = {}},
+        {.deny_table = true, .deny_platform_search = true, .deny_byte_search = false, .last = {}},
+        {.deny_table = false, .deny_platform_search = true, .deny_byte_search = true, .last = {}},
+        {.deny_table = true, .deny_platform_search = true, .deny_byte_search = true, .last = {}},
+    };
+    for (const mbsstr_probe &way : ways) {
+        mbsstr_probe probe = way;
+        mbsstr_active_probe = &probe;
+        const char *found = mbsstr(h.bytes, n.bytes);
+        mbsstr_active_probe = nullptr;
+        fuzz::require(found == expected, "the leftmost occurrence, or none, by every way");
     }
     return 0;
 }

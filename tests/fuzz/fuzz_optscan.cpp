@@ -1,7 +1,8 @@
-// The option scanner: a whole scan through the _r entry points, then the same
-// scan through the process-wide ones and through the tests' reference scanner,
-// which permutes by exchanging whole blocks; all three must agree step for
-// step and leave the same order.
+// The option scanner: a whole scan through the _r entry points, followed step
+// by step by the model of the block exchange, which moves the whole block of
+// skipped operands at every step, then the same scan through the process-wide
+// entry points, which must agree with the first step for step and leave the
+// same order.
 //
 // Input, split into lines at '\n':
 //   line 0       three mode bytes, then the option text
@@ -36,7 +37,7 @@
 
 #include "fuzz_support.h"
 #include "optscan.h"
-#include "optscan_reference.h"
+#include "optscan_model.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ struct scan_result {
     std::vector<step> steps;
     std::vector<char *> argv;
     std::string diagnostics;
-    int initial_optopt;
+    std::string model_says;  // the first difference from the model, if any
 };
 
 // Fills in; the table points into in.names, which is complete before it.
@@ -175,12 +176,12 @@ bool points_into_an_argument(const scan_input &in, const char *p)
     return false;
 }
 
-enum class scanner { own, shared, reference };
+enum class scanner { own, shared };
 
-// Runs one whole scan by the _r entry points, the process-wide ones or the
-// reference. moved_at carries the step of the caller's optind move from the
-// _r scan over to the others.
-scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_optopt)
+// Runs one whole scan by the _r entry points, followed by the model, or by
+// the process-wide ones. moved_at carries the step of the caller's optind move
+// from the _r scan over to the other.
+scan_result scan(const scan_input &in, scanner by, int &moved_at)
 {
     const bool global = by == scanner::shared;
     scan_result out;
@@ -208,8 +209,8 @@ scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_op
     rpl_getopt_long(0, no_args, "", nullptr, nullptr);
     scanner_state d;
     d.opterr = in.opterr;
-    d.optopt = by == scanner::reference ? initial_optopt : rpl_optopt;
-    out.initial_optopt = d.optopt;
+    d.optopt = rpl_optopt;
+    optscan_model model = model_of(argc, argv, model_ordering(options, in.posix));
     rpl_optind = 0;
     rpl_opterr = in.opterr;
     flag_a = 0;
@@ -238,12 +239,6 @@ scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_op
             s.optind = rpl_optind;
             s.optarg = rpl_optarg;
             s.optopt = rpl_optopt;
-        } else if (by == scanner::reference) {
-            s.result = reference_getopt_internal_r(argc, argv, options, table, index_ptr,
-                                                   in.long_only, &d, in.posix);
-            s.optind = d.optind;
-            s.optarg = d.optarg;
-            s.optopt = d.optopt;
         } else {
             if (in.posix) {
                 s.result = _getopt_internal_r(argc, argv, options, table, index_ptr, in.long_only,
@@ -269,6 +264,9 @@ scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_op
             s.before_optind = argv[s.optind - 1];
         }
         out.steps.push_back(s);
+        if (!global && out.model_says.empty()) {
+            out.model_says = model_step(model, s.result, s.optind, s.optarg, argv);
+        }
 
         fuzz::require(allowed.count(s.result) != 0, "a step's result is one the scanner has");
         fuzz::require(s.optind >= 0 && s.optind <= argc, "optind within 0 and argc");
@@ -283,8 +281,7 @@ scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_op
         if (!in.move_optind) {
             continue;
         }
-        const bool move =
-            by != scanner::own ? n == moved_at : n == static_cast<int>(in.move_after_step);
+        const bool move = global ? n == moved_at : n == static_cast<int>(in.move_after_step);
         if (move) {
             moved_at = n;
             const int to = static_cast<int>(in.move_to % static_cast<unsigned>(argc + 1));
@@ -292,6 +289,7 @@ scan_result scan(const scan_input &in, scanner by, int &moved_at, int initial_op
                 rpl_optind = to;
             } else {
                 d.optind = to;
+                model_set_optind(model, to);
             }
             out.steps.push_back({-3, to, nullptr, 0, 0, 0, 0, nullptr, nullptr});
         }
@@ -394,24 +392,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     int moved_at = -1;
-    const scan_result own = scan(in, scanner::own, moved_at, 0);
-    const scan_result shared = scan(in, scanner::shared, moved_at, 0);
-    const scan_result reference = scan(in, scanner::reference, moved_at, own.initial_optopt);
+    const scan_result own = scan(in, scanner::own, moved_at);
+    const scan_result shared = scan(in, scanner::shared, moved_at);
     check_permutation(in, own);
     check_diagnostics(in, own);
-    if (own.steps != reference.steps) {
-        print_steps("_r entry points", own);
-        print_steps("reference with the block exchange", reference);
-        fuzz::broken("the scanner takes the steps of the block exchange");
-    }
-    if (own.argv != reference.argv) {
+    if (!own.model_says.empty()) {
         print_steps("_r entry points", own);
         print_order("_r entry points", own);
-        print_order("reference with the block exchange", reference);
-        fuzz::broken("the scan ends in the exchanged order");
+        fprintf(stderr, "the model of the block exchange: %s\n", own.model_says.c_str());
+        fuzz::broken("the scanner orders the vector as the block exchange does");
     }
-    fuzz::require(own.diagnostics == reference.diagnostics,
-                  "the scanner prints what the block exchange prints");
     std::vector<step> own_steps = own.steps;
     for (step &s : own_steps) {
         // The process-wide side does not see scan_pos.

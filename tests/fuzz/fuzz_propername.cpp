@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-
-// Private to the author-name module; external so that tests can reach it.
-bool mbsstr_trimmed_wordbounded(const char *string, const char *sub);
+#include "mbsstr_internal.h"
 
 namespace {
 
@@ -89,12 +87,6 @@ bool reference(const std::string &string, const std::string &sub)
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::set_locpath();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

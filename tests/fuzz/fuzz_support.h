@@ -51,8 +51,6 @@ inline void require(bool holds, const char *property)
     }
 }
 
-inline void set_locpath() { setenv("LOCPATH", OSTREL_FUZZ_LOCPATH, 0); }
-
 // Switches LC_ALL to the locale the selector byte names. A locale that cannot
 // be set would quietly turn the whole run into a C-locale run, so it stops
 // the run instead.
@@ -221,5 +219,15 @@ inline std::vector<std::string> split(const unsigned char *data, size_t size, ch
 }
 
 }  // namespace fuzz
+
+// libFuzzer calls it once before the first input: the test locales are
+// reached through LOCPATH, which defaults to the build's locale directory.
+// Each target is one source file, which this header gives its only copy.
+extern "C" int LLVMFuzzerInitialize(int *, char ***);
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    setenv("LOCPATH", OSTREL_FUZZ_LOCPATH, 0);
+    return 0;
+}
 
 #endif

@@ -38,14 +38,14 @@ DIRS = {
 }
 PACKAGER_ARGS = [f"-DCMAKE_INSTALL_{name}={value}" for name, value in DIRS.items()] + [
     f"-DOSTREL_COMMAND={COMMAND}",
-    "-DOSTREL_TESTS=OFF", "-DOSTREL_BENCH=OFF",  # as with DEB_BUILD_OPTIONS=nocheck
+    "-DBUILD_TESTING=OFF", "-DOSTREL_BENCH=OFF",  # as with DEB_BUILD_OPTIONS=nocheck
 ]
 
 PROGRAM = f"usr/games/{COMMAND}"
 PAGE = f"usr/share/man/man1/{COMMAND}.1"
 COMPLETIONS = {
     "bash": f"usr/share/bash-completion/completions/{COMMAND}",
-    "zsh": f"usr/share/zsh/site-functions/_{COMMAND}",
+    "zsh": f"usr/share/zsh/vendor-completions/_{COMMAND}",
     "fish": f"usr/share/fish/vendor_completions.d/{COMMAND}.fish",
 }
 FILES = [PROGRAM, PAGE, *COMPLETIONS.values(),

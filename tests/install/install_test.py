@@ -109,7 +109,7 @@ def main():
 
     # The build is kept between runs, so that a rerun only rebuilds what changed.
     run([args.cmake, "-S", source, "-B", build, "-G", args.generator,
-         f"-DCMAKE_INSTALL_PREFIX={prefix}", "-DOSTREL_TESTS=OFF", "-DOSTREL_BENCH=OFF",
+         f"-DCMAKE_INSTALL_PREFIX={prefix}", "-DBUILD_TESTING=OFF", "-DOSTREL_BENCH=OFF",
          *args.cmake_arg])
     run([args.cmake, "--build", build])
     # The modes of what is installed must not depend on the umask.

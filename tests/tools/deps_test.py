@@ -4,7 +4,8 @@ on the PATH, so that nothing is installed: with every package present it must
 do nothing; with one missing, while another package manager holds the
 package lists' lock for a while, it must wait and then install that package
 with apt's lock timeout for dpkg's lock; a lock held for good, or any other
-failure, must end it with apt-get's log."""
+failure, must end it with apt-get's log.  A package of a larger tier is left
+alone by the smaller ones, and --print lists a tier and installs nothing."""
 import argparse
 import os
 import pathlib
@@ -37,15 +38,38 @@ exit 0
     "sleep": '#!/bin/sh\necho "sleep $*" >>"$CALLS"\n',
 }
 
-# Packages missing, updates refused for the lock -> exit status, and what the
-# calls must contain.
+# Arguments, the package missing, updates refused for the lock -> exit
+# status, and what the calls must contain (None: nothing may run or be said).
+INSTALL = "-o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "
 CASES = [
-    ("nothing missing", "", 0, 0, []),
-    ("lock held for a while", "zsh", 3, 0,
-     ["sleep 5", "-o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends zsh"]),
-    ("lock held for good", "zsh", 10000, 1, ["sleep 5"]),
+    ("nothing missing", [], "", 0, 0, None),
+    ("lock held for a while", [], "cmake", 3, 0, ["sleep 5", INSTALL + "cmake"]),
+    ("lock held for good", [], "cmake", 10000, 1, ["sleep 5"]),
+    # Each tier installs its own packages and no larger tier's.
+    ("test package, build tier", [], "zsh", 0, 0, None),
+    ("test package, test tier", ["--test"], "zsh", 0, 0, [INSTALL + "zsh"]),
+    ("test package, ci tier", ["--ci"], "zsh", 0, 0, [INSTALL + "zsh"]),
+    ("ci package, test tier", ["--test"], "clang", 0, 0, None),
+    ("ci package, ci tier", ["--ci"], "clang", 0, 0, [INSTALL + "clang"]),
+    ("unknown argument", ["--all"], "", 0, 2, []),
 ]
 
+# What each tier must and must not list: a first build asks for no test tool,
+# the tests for no other compiler or packaging tool, and no tier for the
+# unversioned multilib compiler, which cannot stand beside the cross
+# compilers.
+TIERS = [
+    ([], {"cmake", "ninja-build", "g++", "gettext"},
+     {"libgtest-dev", "python3-pytest", "valgrind", "zsh", "libbenchmark-dev",
+      "python3-matplotlib"}),
+    (["--test"], {"libgtest-dev", "python3-pytest", "python3-pytest-xdist",
+                  "python3-hypothesis", "locales", "valgrind", "zsh", "fish"},
+     {"clang", "musl-tools", "lintian", "debhelper", "rpm", "clang-tidy"}),
+    (["--ci"], {"clang", "libc++-dev", "googletest", "musl-tools", "clang-tidy",
+                "cppcheck", "clang-format", "lintian", "debhelper", "rpm", "rpmlint",
+                "qemu-user", "crossbuild-essential-arm64", "crossbuild-essential-s390x"},
+     {"g++-multilib", "gcc-multilib"}),
+]
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
@@ -62,26 +86,48 @@ def main():
         for name, text in FAKES.items():
             (bin_dir / name).write_text(text)
             (bin_dir / name).chmod(0o755)
-        for name, missing, locked, status, wanted in CASES:
+        def deps(name, arguments, missing, locked=0):
             calls, count = scratch / f"{name}.calls", scratch / f"{name}.count"
             env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}", MISSING=missing,
                        LOCKED_UPDATES=str(locked), CALLS=str(calls), COUNT=str(count))
-            result = subprocess.run(["sh", args.source / "tools" / "deps"], env=env,
-                                    capture_output=True, text=True, timeout=60)
-            made = calls.read_text() if calls.exists() else ""
+            result = subprocess.run(["sh", args.source / "tools" / "deps", *arguments],
+                                    env=env, capture_output=True, text=True, timeout=60)
+            return result, calls.read_text() if calls.exists() else ""
+
+        for name, arguments, missing, locked, status, wanted in CASES:
+            result, made = deps(name, arguments, missing, locked)
             if result.returncode != status:
                 failures.append(f"{name}: status {result.returncode}, not {status}:\n"
                                 f"{result.stderr}")
-            for call in wanted:
+            for call in wanted or []:
                 if call not in made:
                     failures.append(f"{name}: no call with {call!r} among:\n{made}")
-            if not missing and (made or result.stdout or result.stderr):
+            if wanted is None and (made or result.stdout or result.stderr):
                 failures.append(f"{name}: ran {made!r} and said {result.stderr!r}")
-            if status and "Could not get lock" not in result.stderr:
+            if status == 1 and "Could not get lock" not in result.stderr:
                 failures.append(f"{name}: apt-get's log not shown:\n{result.stderr}")
+
+        listed = []
+        for arguments, present, absent in TIERS:
+            # Even with a package of the tier missing, --print only prints.
+            name = " ".join(["print", *arguments])
+            result, made = deps(name, [*arguments, "--print"], "clang")
+            packages = result.stdout.split("\n")
+            if result.returncode != 0 or made or result.stderr or packages[-1] != "":
+                failures.append(f"{name}: status {result.returncode}, ran {made!r}, "
+                                f"said {result.stderr!r}, printed {result.stdout!r}")
+            packages = set(packages[:-1])
+            if missed := present - packages:
+                failures.append(f"{name}: lacks {sorted(missed)}")
+            if extra := absent & packages:
+                failures.append(f"{name}: lists {sorted(extra)}")
+            if listed and not listed[-1] <= packages:
+                failures.append(f"{name}: lacks the smaller tier's "
+                                f"{sorted(listed[-1] - packages)}")
+            listed.append(packages)
     for failure in failures:
         print("FAIL:", failure)
-    print(f"{len(CASES)} cases, {len(failures)} failures")
+    print(f"{len(CASES) + len(TIERS)} cases, {len(failures)} failures")
     return 1 if failures else 0
 
 

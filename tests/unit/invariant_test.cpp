@@ -15,4 +15,16 @@ TEST(InvariantDeathTest, BrokenInvariantAbortsWithOneAssertionLine)
                 "^lib/walk\\.cpp:42: step: Assertion `n > 0' failed\\.\n$");
 }
 
+// The macro spells the condition, the file as the source tree names it, the
+// line and the function itself.
+TEST(InvariantDeathTest, MacroNamesItsConditionAndPlace)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int n = 1;
+    INVARIANT(n > 0);  // holds: goes on
+    EXPECT_EXIT(INVARIANT(n > 1 && n != 2), ::testing::KilledBySignal(SIGABRT),
+                "^tests/unit/invariant_test\\.cpp:[0-9]+: TestBody: Assertion `n > 1 && n != 2' "
+                "failed\\.\n$");
+}
+
 }  // namespace

@@ -366,7 +366,7 @@ TEST_F(Mbchar, LocaleNameQueries)
     }
 }
 
-// ---- strnlen1 and rpl_memchr ---------------------------------------------------------
+// ---- strnlen1 -------------------------------------------------------------------------
 
 TEST(MbcharStrings, Strnlen1)
 {
@@ -414,40 +414,6 @@ private:
     bool ok_ = false;
 };
 
-TEST(MbcharStrings, MemchrStaysInsideTheRange)
-{
-    FencedPage page;
-    ASSERT_TRUE(page.ok());
-    // The range ends at the fence, or 1 to 3 bytes before it, which then
-    // hold the target: nothing after the range may be read or matched. With
-    // the lengths 0 to 20 the start takes every alignment several times, and
-    // an empty range starts unaligned on a target. The filler bytes differ
-    // from the target in one bit (low or high), where the word test could
-    // misfire.
-    for (const int c : {int{'a'}, 0, 0x80, 0xFF, 0x100 + 'a'}) {
-        const auto target = static_cast<char>(static_cast<unsigned char>(c));
-        for (const char filler :
-             {static_cast<char>(target ^ 1), static_cast<char>(target ^ 0x80)}) {
-            for (size_t tail = 0; tail < 4; ++tail) {
-                for (size_t n = 0; n <= 20; ++n) {
-                    for (size_t at = 0; at <= n; ++at) {  // at == n: no match
-                        std::string bytes(n, filler);
-                        if (at < n) {
-                            bytes[at] = target;
-                            bytes.back() = target;  // a later match must not win
-                        }
-                        const char *s = page.place(bytes + std::string(tail, target));
-                        const void *expected = at < n ? s + at : nullptr;
-                        EXPECT_EQ(rpl_memchr(s, c, n), expected)
-                            << "c=" << c << " n=" << n << " at=" << at << " tail=" << tail
-                            << " alignment=" << reinterpret_cast<uintptr_t>(s) % 4;
-                    }
-                }
-            }
-        }
-    }
-}
-
 TEST_F(Mbchar, LengthBoundedWalkStaysInsideTheRange)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
@@ -458,6 +424,19 @@ TEST_F(Mbchar, LengthBoundedWalkStaysInsideTheRange)
     EXPECT_TRUE(mbiter_walks(std::string_view(s, 4), "U+0061 <F0 9F 98>"));
     // An empty range at the fence: nothing is read.
     EXPECT_TRUE(mbiter_walks(std::string_view(page.place(""sv), 0), ""));
+}
+
+// The iterators offer MB_CUR_MAX bytes, which may reach past the string's
+// block: nothing after the NUL is read, whatever the alignment.
+TEST(MbcharStrings, Strnlen1StopsAtTheNul)
+{
+    FencedPage page;
+    ASSERT_TRUE(page.ok());
+    for (size_t length = 0; length < 8; ++length) {
+        const std::string s(length, 'a');
+        EXPECT_EQ(strnlen1(page.place(std::string_view(s.c_str(), length + 1)), 16), length + 1)
+            << "length " << length;
+    }
 }
 
 // ---- Invariants -----------------------------------------------------------------------

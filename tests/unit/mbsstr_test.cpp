@@ -2,6 +2,7 @@
 
 #include "malloca.h"
 #include "mbchar.h"
+#include "mbsstr_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,43 @@
 
 #include "test_support.h"
 
+// The test is linked with -Wl,--wrap=strstr,--wrap=malloc,--wrap=free: each
+// call of the search is checked for the needles it hands to the C library's
+// strstr and for the blocks it leaves allocated.
+namespace {
+
+size_t longest_platform_needle;  // since finds() last cleared it
+size_t blocks_allocated;
+size_t blocks_freed;
+
+}  // namespace
+
+extern "C" char *__real_strstr(const char *haystack, const char *needle);
+extern "C" void *__real_malloc(size_t size);
+extern "C" void __real_free(void *p);
+extern "C" char *__wrap_strstr(const char *haystack, const char *needle);
+extern "C" void *__wrap_malloc(size_t size);
+extern "C" void __wrap_free(void *p);
+
+extern "C" char *__wrap_strstr(const char *haystack, const char *needle)
+{
+    longest_platform_needle = std::max(longest_platform_needle, strlen(needle));
+    return __real_strstr(haystack, needle);
+}
+
+extern "C" void *__wrap_malloc(size_t size)
+{
+    void *p = __real_malloc(size);
+    blocks_allocated += p != nullptr ? 1 : 0;
+    return p;
+}
+
+extern "C" void __wrap_free(void *p)
+{
+    blocks_freed += p != nullptr ? 1 : 0;
+    __real_free(p);
+}
+
 namespace {
 
 // What each call of the search did, watched through the module's probe.
@@ -29,16 +67,33 @@ long offset_of(const char *found, const std::string &haystack)
 }
 
 // mbsstr(haystack, needle) points expected bytes into haystack; -1: null.
+// Every call also hands strstr no needle beyond the module's bound, and frees
+// every block it allocates.
 ::testing::AssertionResult finds(const std::string &haystack, const std::string &needle,
                                  long expected)
 {
     probe.last = mbsstr_stats{};
+    longest_platform_needle = 0;
+    const size_t allocated = blocks_allocated;
+    const size_t freed = blocks_freed;
     const long actual = offset_of(mbsstr(haystack.c_str(), needle.c_str()), haystack);
-    if (actual == expected) {
-        return ::testing::AssertionSuccess();
+    const size_t kept = (blocks_allocated - allocated) - (blocks_freed - freed);
+    if (actual != expected) {
+        return ::testing::AssertionFailure()
+               << "mbsstr(" << shown(haystack) << ", " << shown(needle) << "): expected offset "
+               << expected << ", got " << actual;
     }
-    return ::testing::AssertionFailure() << "mbsstr(" << shown(haystack) << ", " << shown(needle)
-                                         << "): expected offset " << expected << ", got " << actual;
+    if (longest_platform_needle > mbsstr_platform_needle_max) {
+        return ::testing::AssertionFailure()
+               << "mbsstr(" << shown(haystack) << ", " << shown(needle) << ") handed strstr a "
+               << longest_platform_needle << "-byte needle; the bound is "
+               << mbsstr_platform_needle_max;
+    }
+    if (kept != 0) {
+        return ::testing::AssertionFailure() << "mbsstr(" << shown(haystack) << ", "
+                                             << shown(needle) << ") kept " << kept << " blocks";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 std::string repeat(const std::string &piece, size_t n)
@@ -95,12 +150,32 @@ void occurrences()
     EXPECT_TRUE(finds("abcd", "bd", -1));    // first element matches, rest does not
 }
 
+// The three ways a call can search: as the program does (the C library's
+// strstr for these short needles), by this module's search of bytes, and by
+// its search of characters, where the locale has multibyte characters.
+struct search_way {
+    const char *name;
+    bool deny_platform_search;
+    bool deny_byte_search;
+};
+
+constexpr search_way search_ways[] = {
+    {"as the program searches", false, false},
+    {"by the module's byte search", true, false},
+    {"by characters where the locale has them", true, true},
+};
+
+void use_way(const search_way &way)
+{
+    probe.deny_platform_search = way.deny_platform_search;
+    probe.deny_byte_search = way.deny_byte_search;
+}
+
 TEST_P(MbsstrPath, Occurrences)
 {
-    // By the C library's byte search, and by the search of this module.
-    for (const bool deny : {false, true}) {
-        SCOPED_TRACE(deny ? "byte search denied" : "byte search allowed");
-        probe.deny_byte_search = deny;
+    for (const search_way &way : search_ways) {
+        SCOPED_TRACE(way.name);
+        use_way(way);
         occurrences();
     }
 }
@@ -175,6 +250,7 @@ const std::vector<switch_case> &switch_cases()
 
 TEST_P(MbsstrPath, SwitchRule)
 {
+    probe.deny_platform_search = true;
     probe.deny_byte_search = true;
     for (const switch_case &c : switch_cases()) {
         EXPECT_TRUE(switches_as(c, multibyte()));
@@ -188,6 +264,7 @@ TEST_P(MbsstrPath, SwitchRule)
 TEST_P(MbsstrPath, SwitchWithoutTable)
 {
     probe.deny_table = true;
+    probe.deny_platform_search = true;
     probe.deny_byte_search = true;
     for (const switch_case &c : switch_cases()) {
         EXPECT_TRUE(switches_as(c, multibyte()));
@@ -226,7 +303,7 @@ struct table_case {
 TEST_F(Mbsstr, UnibyteTableStackOrHeap)
 {
     ASSERT_TRUE(use_locale("C"));
-    probe.deny_byte_search = true;
+    probe.deny_platform_search = true;
     const size_t fits = malloca_stack_max / sizeof(size_t);
     EXPECT_TRUE(table_from("a", {5, mbsstr_table::stack}));        // the shortest that switches
     EXPECT_TRUE(table_from("a", {fits, mbsstr_table::stack}));     // 502 entries: 4016 bytes
@@ -245,13 +322,6 @@ TEST_F(Mbsstr, MultibyteTableStackOrHeap)
     EXPECT_TRUE(table_from("\xC3\xA9", {fits, mbsstr_table::stack}));
     EXPECT_TRUE(table_from("\xC3\xA9", {fits + 1, mbsstr_table::heap}));
     EXPECT_TRUE(table_from("a", {fits + 1, mbsstr_table::heap}));  // basic bytes too
-    // From 32 MiB on the table is the one kept from call to call; the second
-    // call takes what the first left.
-    const size_t entry = sizeof(mbchar) + sizeof(size_t);
-    const size_t kept = ((size_t{32} << 20) + entry - 1) / entry;
-    EXPECT_TRUE(table_from("a", {kept - 1, mbsstr_table::heap}));
-    EXPECT_TRUE(table_from("a", {kept, mbsstr_table::kept}));
-    EXPECT_TRUE(table_from("a", {kept, mbsstr_table::kept}));
 }
 
 TEST_F(Mbsstr, MultibyteSwitchCountsCharacters)
@@ -338,45 +408,73 @@ TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
     EXPECT_EQ(probe.last.switches, 1u);
 }
 
-// The C library's byte search answers exactly where its answer is provably
-// the same: every needle in a single-byte locale, a valid needle in UTF-8.
-::testing::AssertionResult byte_search_for(const std::string &needle, bool expected)
+const char *path_name(mbsstr_path path)
+{
+    switch (path) {
+    case mbsstr_path::none:
+        return "no search";
+    case mbsstr_path::platform:
+        return "the C library's strstr";
+    case mbsstr_path::bytes:
+        return "the byte search";
+    case mbsstr_path::characters:
+        return "the search by characters";
+    }
+    return "?";
+}
+
+// Bytes are compared exactly where the answer is provably that of the search
+// by characters: every needle in a single-byte locale, a valid needle in
+// UTF-8; the C library's strstr compares them for a needle within its bound.
+::testing::AssertionResult searched_by(const std::string &needle, mbsstr_path expected)
 {
     const std::string haystack = "x" + needle + "y";
     if (auto r = finds(haystack, needle, 1); !r) {
         return r;
     }
-    if (probe.last.byte_search != expected) {
+    if (probe.last.path != expected) {
         return ::testing::AssertionFailure()
                << shown(needle) << " in " << setlocale(LC_CTYPE, nullptr) << ": expected "
-               << (expected ? "the byte search" : "the search by characters");
+               << path_name(expected) << ", got " << path_name(probe.last.path);
     }
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(Mbsstr, ByteSearchWhereItAgrees)
+TEST_F(Mbsstr, BytesWhereTheyAgree)
 {
+    constexpr auto platform = mbsstr_path::platform;
+    constexpr auto bytes = mbsstr_path::bytes;
+    constexpr auto characters = mbsstr_path::characters;
     for (const char *name : {"C", "de_DE.ISO-8859-1"}) {
         ASSERT_TRUE(use_locale(name));
-        EXPECT_TRUE(byte_search_for("abc", true));
-        EXPECT_TRUE(byte_search_for("\xC3\xA9", true));
-        EXPECT_TRUE(byte_search_for("\xFF\x80", true));  // bytes, whatever they are
+        EXPECT_TRUE(searched_by("abc", platform));
+        EXPECT_TRUE(searched_by("\xC3\xA9", platform));
+        EXPECT_TRUE(searched_by("\xFF\x80", platform));       // bytes, whatever they are
+        EXPECT_TRUE(searched_by(repeat("a", 32), platform));  // the bound
+        EXPECT_TRUE(searched_by(repeat("a", 33), bytes));     // one byte beyond
+        EXPECT_TRUE(searched_by(repeat("\xFF", 4000), bytes));
     }
     for (const char *name : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
         ASSERT_TRUE(use_locale(name));
-        EXPECT_TRUE(byte_search_for("abc", true));
-        EXPECT_TRUE(byte_search_for("\xC3\xA9t\xC3\xA9", true));         // two-byte
-        EXPECT_TRUE(byte_search_for("\xE3\x81\x82\xE2\x82\xAC", true));  // three-byte
-        EXPECT_TRUE(byte_search_for("\xF4\x8F\xBF\xBF", true));          // U+10FFFF
-        EXPECT_TRUE(byte_search_for("a\xFF", false));                    // never a lead byte
-        EXPECT_TRUE(byte_search_for("\xA9", false));                     // a lone tail
-        EXPECT_TRUE(byte_search_for("\xE2\x82", false));                 // cut short
-        EXPECT_TRUE(byte_search_for("\xC0\xAF", false));                 // overlong '/'
-        EXPECT_TRUE(byte_search_for("\xE0\x80\xAF", false));             // overlong, three bytes
-        EXPECT_TRUE(byte_search_for("\xED\xA0\x80", false));             // a surrogate
-        EXPECT_TRUE(byte_search_for("\xF4\x90\x80\x80", false));         // above U+10FFFF
-        EXPECT_TRUE(byte_search_for("\xF5\x80\x80\x80", false));
+        EXPECT_TRUE(searched_by("abc", platform));
+        EXPECT_TRUE(searched_by("\xC3\xA9t\xC3\xA9", platform));         // two-byte
+        EXPECT_TRUE(searched_by("\xE3\x81\x82\xE2\x82\xAC", platform));  // three-byte
+        EXPECT_TRUE(searched_by("\xF4\x8F\xBF\xBF", platform));          // U+10FFFF
+        EXPECT_TRUE(searched_by(repeat("\xC3\xA9", 16), platform));      // 32 bytes
+        EXPECT_TRUE(searched_by(repeat("\xC3\xA9", 16) + "a", bytes));   // 33
+        EXPECT_TRUE(searched_by(repeat("\xF0\x9D\x84\x9E", 1000), bytes));
+        EXPECT_TRUE(searched_by("a\xFF", characters));             // never a lead byte
+        EXPECT_TRUE(searched_by("\xA9", characters));              // a lone tail
+        EXPECT_TRUE(searched_by("\xE2\x82", characters));          // cut short
+        EXPECT_TRUE(searched_by("\xC0\xAF", characters));          // overlong '/'
+        EXPECT_TRUE(searched_by("\xE0\x80\xAF", characters));      // overlong, three bytes
+        EXPECT_TRUE(searched_by("\xED\xA0\x80", characters));      // a surrogate
+        EXPECT_TRUE(searched_by("\xF4\x90\x80\x80", characters));  // above U+10FFFF
+        EXPECT_TRUE(searched_by("\xF5\x80\x80\x80", characters));
+        EXPECT_TRUE(searched_by(repeat("a", 40) + "\xFF", characters));  // long and invalid
     }
+    ASSERT_TRUE(use_locale("zh_TW.BIG5"));
+    EXPECT_TRUE(searched_by("abc", characters));
 }
 
 // A valid needle whose bytes occur inside an invalid sequence, or straddle
@@ -384,9 +482,9 @@ TEST_F(Mbsstr, ByteSearchWhereItAgrees)
 TEST_F(Mbsstr, ByteSearchOnCharacterBoundaries)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
-    for (const bool deny : {false, true}) {
-        SCOPED_TRACE(deny ? "byte search denied" : "byte search allowed");
-        probe.deny_byte_search = deny;
+    for (const search_way &way : search_ways) {
+        SCOPED_TRACE(way.name);
+        use_way(way);
         EXPECT_TRUE(finds("\xE2\x82\xAC", "\xC2\xAC", -1));  // no tail of €
         EXPECT_TRUE(finds("\xE2\xC3\xA9", "\xC3\xA9", 1));   // after a cut lead
         EXPECT_TRUE(finds("\xF0\x9F\xC3\xA9", "\xC3\xA9", 2));
@@ -442,6 +540,60 @@ TEST_F(Mbsstr, LinearOnAdversarialInput)
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
     EXPECT_TRUE(linear_on("a"));
     EXPECT_TRUE(linear_on("\xC3\xA9"));
+}
+
+// ---- Periodic needles on the byte path -----------------------------------------
+
+// The needle u^(m-1) b in the haystack u^n, for a unit u of one to four bytes,
+// matches m - 1 units wherever a unit begins before it fails, so a search
+// that compares afresh at each place works in proportion to n times m. With
+// more bytes than the C library's strstr is given, the needle goes to this
+// module's byte search, whose work per haystack byte, counted through the
+// probe, must not grow with the lengths.
+::testing::AssertionResult work_per_byte(const std::string &unit, size_t n, size_t m,
+                                         double &per_byte)
+{
+    const std::string haystack = repeat(unit, n);
+    const std::string needle = repeat(unit, m - 1) + "b";
+    if (auto r = finds(haystack, needle, -1); !r) {
+        return r;
+    }
+    if (probe.last.path != mbsstr_path::bytes) {
+        return ::testing::AssertionFailure()
+               << shown(needle) << ": expected the byte search, got " << path_name(probe.last.path);
+    }
+    per_byte = static_cast<double>(probe.last.comparisons) / static_cast<double>(haystack.size());
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Mbsstr, LinearOnPeriodicNeedles)
+{
+    struct periodic_case {
+        const char *locale;
+        const char *unit;
+    };
+    static const periodic_case cases[] = {
+        {"C", "a"},
+        {"C", "ab"},
+        {"de_DE.ISO-8859-1", "a"},
+        {"de_DE.ISO-8859-1", "ab"},
+        {"de_DE.UTF-8", "\xC3\xA9"},          // é
+        {"de_DE.UTF-8", "\xE2\x82\xAC"},      // €
+        {"de_DE.UTF-8", "\xF0\x9D\x84\x9E"},  // U+1D11E
+    };
+    const size_t n = 1024;
+    for (const periodic_case &c : cases) {
+        ASSERT_TRUE(use_locale(c.locale));
+        for (const size_t m : {size_t{64}, n / 2}) {
+            double at_n = 0;
+            double at_16n = 0;
+            ASSERT_TRUE(work_per_byte(c.unit, n, m, at_n));
+            ASSERT_TRUE(work_per_byte(c.unit, 16 * n, 16 * m, at_16n));
+            EXPECT_LE(at_16n, 1.5 * at_n)
+                << shown(c.unit) << " in " << c.locale << ", needle of " << m << " units: " << at_n
+                << " comparisons per byte at " << n << " units, " << at_16n << " at " << 16 * n;
+        }
+    }
 }
 
 // ---- Against a plain reference search on generated input ---------------------
@@ -561,21 +713,23 @@ TEST_P(MbsstrProperty, AgreesWithReferenceSearch)
             }
         }
 
-        // The byte search where it applies, unwatched as in the program, then
-        // the search by characters with and without its table: all three
+        // Unwatched, as the program searches, then this module's byte search
+        // and its search by characters, each with and without its table: all
         // agree with the reference.
         const long want = reference_search(haystack, needle);
         mbsstr_active_probe = nullptr;
         ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round;
         mbsstr_active_probe = &probe;
-        probe.deny_byte_search = true;
-        ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", by characters";
-        switched += probe.last.switches;
+        for (const search_way &way : search_ways) {
+            use_way(way);
+            ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", " << way.name;
+            switched += probe.last.switches;
+            probe.deny_table = true;
+            ASSERT_TRUE(finds(haystack, needle, want))
+                << "round " << round << ", " << way.name << ", no table";
+            probe.deny_table = false;
+        }
         found += want >= 0 ? 1 : 0;
-        probe.deny_table = true;
-        ASSERT_TRUE(finds(haystack, needle, want)) << "round " << round << ", no table";
-        probe.deny_table = false;
-        probe.deny_byte_search = false;
     }
     // The generated cases must reach the fast search often, and find often.
     EXPECT_GT(switched, rounds / 20u);

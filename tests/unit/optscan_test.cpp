@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config.h"
-#include "optscan_reference.h"
+#include "optscan_model.h"
 #include "test_support.h"
 
 // The test binary is linked with --wrap=calloc and --wrap=free, so that the
@@ -807,9 +807,10 @@ TEST_F(Optscan, DiagnosticsGoThroughTheCatalog)
 }
 
 // ---- The permutation against the plain block exchange ---------------------
-// The scanner joins skipped operands and options lazily; the reference
-// scanner exchanges the whole blocks at every step. Over random vectors both
-// must show the same at every step, and the same order at the end.
+// The scanner joins skipped operands and options lazily; the model exchanges
+// the whole blocks at every step. Over random vectors the scanner must end
+// where the model ends, with the vector in the model's order, and show the
+// element being scanned where the model has it at every step.
 
 struct differential_setup {
     const char *options;
@@ -853,103 +854,73 @@ const char *const element_pool[] = {
     "-t\xfft",
 };
 
-struct differential_step {
-    int code;
-    int optind;
-    const char *optarg;
-    int optopt;
-    int index;
-    const char *at_optind;      // argv[optind], when optind is below argc
-    const char *before_optind;  // argv[optind - 1], unless a cluster is in progress
-
-    bool operator==(const differential_step &) const = default;
-};
-
-std::string describe(const differential_step &s)
-{
-    return step_text(s.code, s.optarg, s.optopt, s.index, s.optind) + " [" +
-           (s.at_optind != nullptr ? s.at_optind : "-") + "|" +
-           (s.before_optind != nullptr ? s.before_optind : "-") + "]";
-}
-
-// One scan of args by scanner (the real one or the reference), with the
-// caller's optind moves: moves[n] is set into optind after step n.
-template <typename Scanner>
-std::vector<differential_step>
-differential_scan(Scanner scanner, const differential_setup &s, std::vector<char *> &argv,
-                  const std::vector<std::pair<int, int>> &moves, std::string &err)
-{
-    const int argc = static_cast<int>(argv.size()) - 1;
-    std::vector<differential_step> steps;
-    scanner_state d;
-    ::testing::internal::CaptureStderr();
-    for (int n = 0; n < 4 * argc + 16; n++) {
-        int index = -1;
-        const int code =
-            scanner(argc, argv.data(), s.options, s.table, &index, s.long_only, &d, false);
-        // Inside a cluster the element lies at optind, and what lies below it
-        // is the scanner's business.
-        const bool in_cluster = d.scan_pos != nullptr && *d.scan_pos != '\0';
-        steps.push_back(
-            {code, d.optind, d.optarg, d.optopt, index,
-             d.optind < argc ? argv[static_cast<size_t>(d.optind)] : nullptr,
-             d.optind > 0 && !in_cluster ? argv[static_cast<size_t>(d.optind - 1)] : nullptr});
-        if (code == -1) {
-            break;
-        }
-        for (const auto &[after, to] : moves) {
-            if (after == n) {
-                d.optind = to;
-            }
-        }
-    }
-    err = ::testing::internal::GetCapturedStderr();
-    return steps;
-}
-
-::testing::AssertionResult same_as_exchange(const differential_setup &s,
-                                            const std::vector<const char *> &elements,
-                                            const std::vector<std::pair<int, int>> &moves)
+// One scan of elements by the scanner, with the caller's optind moves
+// (moves[n] is set into optind after step n), followed by the model.
+::testing::AssertionResult follows_exchange_model(const differential_setup &s,
+                                                  const std::vector<const char *> &elements,
+                                                  const std::vector<std::pair<int, int>> &moves)
 {
     // The texts are distinct objects, so that equal texts are told apart.
     std::vector<std::string> texts{"./ostrel"};
     texts.insert(texts.end(), elements.begin(), elements.end());
-    std::vector<char *> own;
+    std::vector<char *> argv;
     for (std::string &t : texts) {
-        own.push_back(t.data());
+        argv.push_back(t.data());
     }
-    own.push_back(nullptr);
-    std::vector<char *> ref = own;
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(texts.size());
 
-    std::string own_err;
-    std::string ref_err;
-    const auto own_steps = differential_scan(_getopt_internal_r, s, own, moves, own_err);
-    const auto ref_steps = differential_scan(reference_getopt_internal_r, s, ref, moves, ref_err);
-    if (own_steps == ref_steps && own == ref && own_err == ref_err) {
+    optscan_model model = model_of(argc, argv.data(), model_ordering(s.options, false));
+    scanner_state d;
+    std::string trace;
+    std::string wrong = "the scan does not end";
+    ::testing::internal::CaptureStderr();
+    for (int n = 0; n < 4 * argc + 16; n++) {
+        int index = -1;
+        const int code = _getopt_internal_r(argc, argv.data(), s.options, s.table, &index,
+                                            s.long_only, &d, false);
+        trace += ' ';
+        trace += step_text(code, d.optarg, d.optopt, index, d.optind);
+        wrong = model_step(model, code, d.optind, d.optarg, argv.data());
+        if (code == -1 || !wrong.empty()) {
+            break;
+        }
+        wrong = "the scan does not end";
+        for (const auto &[after, to] : moves) {
+            if (after == n) {
+                d.optind = to;
+                model_set_optind(model, to);
+                trace += " optind=";
+                trace += std::to_string(to);
+            }
+        }
+    }
+    ::testing::internal::GetCapturedStderr();
+    if (wrong.empty()) {
         return ::testing::AssertionSuccess();
     }
     auto failure = ::testing::AssertionFailure();
-    failure << "options \"" << s.options << "\"" << (s.long_only ? " long-only" : "")
+    failure << wrong << "\n  options \"" << s.options << "\"" << (s.long_only ? " long-only" : "")
             << (s.posixly_correct ? " POSIXLY_CORRECT" : "") << ", moves";
     for (const auto &[after, to] : moves) {
         failure << " " << to << " after step " << after;
     }
-    failure << "\n  vector:";
-    for (const char *e : elements) {
-        failure << " " << e;
+    // Long vectors are shown by their size, and the steps that led to the
+    // difference by the last few.
+    if (elements.size() <= 40) {
+        failure << "\n  vector:";
+        for (const char *e : elements) {
+            failure << " " << e;
+        }
+        failure << "\n  now:";
+        for (int i = 1; i < argc; i++) {
+            failure << " " << argv[static_cast<size_t>(i)];
+        }
+    } else {
+        failure << "\n  vector of " << elements.size() << " elements";
     }
-    for (size_t i = 0; i < std::max(own_steps.size(), ref_steps.size()); i++) {
-        const std::string a = i < own_steps.size() ? describe(own_steps[i]) : "(none)";
-        const std::string b = i < ref_steps.size() ? describe(ref_steps[i]) : "(none)";
-        failure << "\n  " << (a == b ? "  " : "! ") << a << "   exchange: " << b;
-    }
-    failure << "\n  final:";
-    for (size_t i = 1; i + 1 < own.size(); i++) {
-        failure << " " << own[i] << (own[i] == ref[i] ? "" : "!");
-    }
-    if (own_err != ref_err) {
-        failure << "\n  stderr: " << own_err << "\n  exchange: " << ref_err;
-    }
+    const size_t shown = trace.size() > 600 ? trace.find(' ', trace.size() - 600) : 0;
+    failure << "\n  steps:" << (shown != 0 ? " ..." : "") << trace.substr(shown);
     return failure;
 }
 
@@ -1009,7 +980,7 @@ TEST_F(Optscan, PermutationAgreesWithBlockExchange)
                                        static_cast<int>(below(length + 2)));
                 }
             }
-            ASSERT_TRUE(same_as_exchange(s, elements, moves)) << "round " << round;
+            ASSERT_TRUE(follows_exchange_model(s, elements, moves)) << "round " << round;
         }
     }
 }
@@ -1036,13 +1007,13 @@ TEST_F(Optscan, PermutationPatterns)
         patterns[4].push_back("-t");
     }
     for (auto &p : patterns) {
-        EXPECT_TRUE(same_as_exchange(s, p, {}));
+        EXPECT_TRUE(follows_exchange_model(s, p, {}));
         std::vector<const char *> reversed(p.rbegin(), p.rend());
-        EXPECT_TRUE(same_as_exchange(s, reversed, {}));
+        EXPECT_TRUE(follows_exchange_model(s, reversed, {}));
         // An end marker in the middle settles everything skipped before it.
         std::vector<const char *> marked = p;
         marked[n / 2 + 1] = "--";
-        EXPECT_TRUE(same_as_exchange(s, marked, {}));
+        EXPECT_TRUE(follows_exchange_model(s, marked, {}));
     }
 }
 

@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "mbsstr_internal.h"
 #include "test_support.h"
-
-// The whole-word test is private to the module; its definition has external
-// linkage so that this test can reach it.
-bool mbsstr_trimmed_wordbounded(const char *string, const char *sub);
 
 namespace {
 

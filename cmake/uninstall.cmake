@@ -1,0 +1,72 @@
+# Removes what the last install from the build tree BINARY_DIR wrote: every
+# file of its install_manifest.txt, under DESTDIR when that is set, and then
+# each directory that an install made (install_directories.txt) above those
+# files once it is empty. A directory that was there before, or that holds
+# anything else, stays. Run by the uninstall target:
+#   [DESTDIR=...] cmake -DBINARY_DIR=... -P uninstall.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(manifest "${BINARY_DIR}/install_manifest.txt")
+if(NOT EXISTS "${manifest}")
+  message(FATAL_ERROR "uninstall: nothing was installed from ${BINARY_DIR} "
+                      "(it has no install_manifest.txt)")
+endif()
+file(STRINGS "${manifest}" files)
+set(destdir "$ENV{DESTDIR}")
+
+set(removed)
+foreach(file IN LISTS files)
+  set(path "${destdir}${file}")
+  list(APPEND removed "${path}")
+  if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+    message(FATAL_ERROR "uninstall: ${path} is a directory, not the file that was installed")
+  elseif(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    message(STATUS "Removing: ${path}")
+    file(REMOVE "${path}")
+    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+      message(FATAL_ERROR "uninstall: cannot remove ${path}")
+    endif()
+  else()
+    message(STATUS "Already gone: ${path}")
+  endif()
+endforeach()
+
+# The directories made by an install, deepest first (a name sorts after the
+# names of its ancestors), each only if a file just removed was under it.
+set(record "${BINARY_DIR}/install_directories.txt")
+set(made)
+if(EXISTS "${record}")
+  file(STRINGS "${record}" made)
+  list(REMOVE_DUPLICATES made)
+  list(SORT made ORDER DESCENDING)
+endif()
+set(kept)
+foreach(dir IN LISTS made)
+  set(ours FALSE)
+  foreach(path IN LISTS removed)
+    string(FIND "${path}" "${dir}/" at)
+    if(at EQUAL 0)
+      set(ours TRUE)
+      break()
+    endif()
+  endforeach()
+  if(ours AND IS_DIRECTORY "${dir}" AND NOT IS_SYMLINK "${dir}")
+    # rmdir removes a directory only when it is empty.
+    execute_process(COMMAND rmdir -- "${dir}" RESULT_VARIABLE status ERROR_QUIET)
+    if(status EQUAL 0)
+      message(STATUS "Removing directory: ${dir}")
+      continue()
+    endif()
+    message(STATUS "Keeping directory, which is not empty: ${dir}")
+  endif()
+  if(EXISTS "${dir}")
+    list(APPEND kept "${dir}")
+  endif()
+endforeach()
+list(SORT kept)
+list(JOIN kept "\n" kept)
+if(kept STREQUAL "")
+  file(REMOVE "${record}")
+else()
+  file(WRITE "${record}" "${kept}\n")
+endif()

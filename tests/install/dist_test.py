@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Makes the source tarball twice, under two umasks, and checks that the two
+are the same bytes and what the tarball holds: the files of the commit HEAD,
+as committed, but the repository's own (dot-files, .ci/), debian/ and
+doc/perf/, with the RPM spec made from its template; names sorted under one
+top directory, owner and group 0, modes 644 and 755, the release date as
+every time stamp; and that the checksum file matches it."""
+import argparse
+import hashlib
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
+LEFT_OUT = (".", "debian/", "doc/perf/")
+
+
+def git(source, *args):
+    return subprocess.run(["git", "-C", str(source), *args], capture_output=True, check=True
+                          ).stdout
+
+
+def committed(source):
+    """Path -> (mode, blob id) of every file of HEAD that the tarball holds."""
+    files = {}
+    for entry in git(source, "ls-tree", "-r", "-z", "HEAD").split(b"\0"):
+        if entry:
+            meta, path = entry.decode().split("\t", 1)
+            mode, _, blob = meta.split()
+            if not path.startswith(LEFT_OUT):
+                files[path] = (mode, blob)
+    return files
+
+
+def blob_id(data):
+    return hashlib.sha1(b"blob %d\0" % len(data) + data).hexdigest()
+
+
+def make(args, where, umask):
+    shutil.rmtree(where, ignore_errors=True)
+    where.mkdir(parents=True)
+    tarball = where / f"{args.name}.tar.xz"
+    previous = os.umask(umask)
+    try:
+        result = subprocess.run(
+            [args.cmake, *args.dist_arg, f"-DWORK_DIR={where / 'stage'}",
+             f"-DTARBALL={tarball}", "-P", args.script], capture_output=True, text=True)
+    finally:
+        os.umask(previous)
+    if result.returncode != 0:
+        sys.exit(f"dist.cmake failed ({result.returncode}):\n{result.stdout}{result.stderr}")
+    return tarball
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--script", required=True, help="cmake/dist.cmake")
+    parser.add_argument("--source", required=True, type=pathlib.Path)
+    parser.add_argument("--work", required=True, type=pathlib.Path)
+    parser.add_argument("--name", required=True, help="the tarball's top directory")
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--epoch", required=True, type=int, help="the release date")
+    parser.add_argument("--dist-arg", action="append", default=[])
+    args = parser.parse_args()
+
+    source = args.source.resolve()
+    try:
+        top = pathlib.Path(git(source, "rev-parse", "--show-toplevel").decode().strip())
+    except (subprocess.CalledProcessError, FileNotFoundError):
+        top = None
+    if top is None or top.resolve() != source:
+        print(f"{source} is not a git work tree: the tarball, made from a commit, not checked")
+        return SKIP
+
+    work = args.work.resolve()
+    first = make(args, work / "first", 0o022)
+    second = make(args, work / "second", 0o077)
+    failures = []
+    if first.read_bytes() != second.read_bytes():
+        failures.append("two runs, under the umasks 022 and 077, give different tarballs")
+
+    data = first.read_bytes()
+    sums = pathlib.Path(f"{first}.sha256").read_text()
+    if sums != f"{hashlib.sha256(data).hexdigest()}  {first.name}\n":
+        failures.append(f"{first.name}.sha256 does not match the tarball: {sums!r}")
+
+    files = committed(source)
+    spec_in = "packaging/ostrel.spec.in"
+    with tarfile.open(first) as tar:
+        members = tar.getmembers()
+        names = [m.name for m in members]
+        if names != sorted(names, key=lambda n: n.split("/")):
+            failures.append("the names are not sorted")
+        top_dir = f"{args.name}/"
+        if any(not (m.name + "/").startswith(top_dir) for m in members):
+            failures.append(f"names outside {top_dir}: "
+                            f"{[n for n in names if not (n + '/').startswith(top_dir)]}")
+        held = {m.name[len(top_dir):]: m for m in members if m.isfile()}
+        want = set(files) - {spec_in} | {"packaging/ostrel.spec"}
+        if set(held) != want:
+            failures.append(f"the tarball lacks {sorted(want - set(held))} and has "
+                            f"{sorted(set(held) - want)} too many")
+        for m in members:
+            executable = m.isdir() or files.get(m.name[len(top_dir):], ("",))[0] == "100755"
+            mode = 0o755 if executable else 0o644
+            if (m.uid, m.gid, m.uname, m.gname, m.mtime, m.mode) != (0, 0, "", "", args.epoch,
+                                                                     mode):
+                failures.append(f"{m.name}: owner {m.uid}/{m.gid} ({m.uname}/{m.gname}), "
+                                f"time {m.mtime}, mode {m.mode:o}; want 0/0, {args.epoch}, "
+                                f"{mode:o}")
+        for path, member in sorted(held.items()):
+            content = tar.extractfile(member).read()
+            if path in files and blob_id(content) != files[path][1]:
+                failures.append(f"{path} is not the file of HEAD")
+        spec = held.get("packaging/ostrel.spec")
+        if spec is not None:
+            text = tar.extractfile(spec).read().decode()
+            if f"\nVersion:        {args.version}\n" not in text or re.search("@[A-Z_]+@", text):
+                failures.append(f"packaging/ostrel.spec is not filled with {args.version}")
+
+    for failure in failures:
+        print("FAIL:", failure)
+    if not failures:
+        print(f"{first.name}: {len(held)} files, the same bytes from two runs")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
