@@ -22,25 +22,26 @@ struct original {
     format_oracle::signature sig;
 };
 
-std::vector<original> originals;
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+// The texts of the template that sentinel arguments can be printed with.
+std::vector<original> load_originals()
 {
+    std::vector<original> found;
     for (const std::string &text : format_oracle::template_msgids(OSTREL_FUZZ_TEMPLATE)) {
         const format_oracle::libc_reading want = format_oracle::libc_read(text.c_str());
         const format_oracle::signature sig = format_oracle::signature_of(want);
         if (sig != format_oracle::signature::other) {
-            originals.push_back({text, want, sig});
+            found.push_back({text, want, sig});
         }
     }
-    fuzz::require(!originals.empty(), "the catalog template has texts to translate");
-    return 0;
+    fuzz::require(!found.empty(), "the catalog template has texts to translate");
+    return found;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const std::vector<original> originals = load_originals();
     if (size == 0) {
         return 0;
     }
