@@ -7,10 +7,10 @@
 # The tarball holds what a build and its tests need: every committed file but
 # the repository's own (its dot-files and .ci/), debian/, which a Debian
 # source package carries beside the tarball, and doc/perf/, the measurements
-# that the README of the repository shows. packaging/ostrel.spec.in is
-# replaced by the spec it makes, so that "rpmbuild -ta" finds one. Two runs
-# give the same bytes: names sorted, owner and group 0, modes 644 and 755,
-# EPOCH (the release date) as every time stamp, xz on one thread.
+# that the README of the repository shows. packaging/ostrel.rpm.in is
+# replaced by the RPM build file it makes, which "rpmbuild -ta" looks for.
+# Two runs give the same bytes: names sorted, owner and group 0, modes 644
+# and 755, EPOCH (the release date) as every time stamp, xz on one thread.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var SOURCE_DIR WORK_DIR TARBALL DIST_NAME EPOCH PROJECT_NAME PROJECT_VERSION)
@@ -61,19 +61,20 @@ if(NOT statuses MATCHES "^0;0$")
   message(FATAL_ERROR "dist: git archive of HEAD failed (${statuses})")
 endif()
 
-set(spec_in "${stage}/packaging/${PROJECT_NAME}.spec.in")
-if(NOT EXISTS "${spec_in}")
-  message(FATAL_ERROR "dist: HEAD has no packaging/${PROJECT_NAME}.spec.in")
+set(rpm_in "${stage}/packaging/${PROJECT_NAME}.rpm.in")
+if(NOT EXISTS "${rpm_in}")
+  message(FATAL_ERROR "dist: HEAD has no packaging/${PROJECT_NAME}.rpm.in")
 endif()
-# The spec's changelog entry is dated with the release.
+# The RPM changelog's entry is dated with the release.
 set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")
 string(TIMESTAMP OSTREL_RPM_DATE "%a %b %d %Y" UTC)
-configure_file("${spec_in}" "${stage}/packaging/${PROJECT_NAME}.spec" @ONLY)
-file(REMOVE "${spec_in}")
+# rpmbuild -ta finds the build file in the tarball by the extension it reads.
+configure_file("${rpm_in}" "${stage}/packaging/${PROJECT_NAME}.spec" @ONLY)
+file(REMOVE "${rpm_in}")
 
 set(partial "${TARBALL}.part")
 execute_process(
-  COMMAND "${TAR}" --format=gnu --sort=name --owner=0 --group=0 --numeric-owner
+  COMMAND "${TAR}" --format=ustar --sort=name --owner=0 --group=0 --numeric-owner
           "--mtime=@${EPOCH}" --mode=u=rwX,go=rX -cf - -C "${WORK_DIR}" "${DIST_NAME}"
   COMMAND "${XZ}" -6 --threads=1 -c
   OUTPUT_FILE "${partial}"

@@ -98,7 +98,10 @@ inline constexpr uint32_t is_basic_table[8] = {
     if (!c.valid) {
         return false;
     }
-    if (c.wc >= 0 && c.wc < 0x80 && is_basic(static_cast<char>(c.wc))) {
+    // wchar_t is signed on some platforms (x86, s390x) and unsigned on
+    // others (arm64), and of any width: as the widest unsigned type, a
+    // negative value is never below 0x80.
+    if (static_cast<uintmax_t>(c.wc) < 0x80 && is_basic(static_cast<char>(c.wc))) {
         return c.wc == L' ' || c.wc == L'\t' || c.wc == L'\v' || c.wc == L'\f';
     }
     return iswspace(static_cast<wint_t>(c.wc)) != 0;

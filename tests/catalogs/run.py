@@ -327,6 +327,12 @@ def misaligned(tr):
     return bad
 
 
+# The command that runs the program when it is built for another
+# architecture (--emulator, qemu-user with its options); it is given the
+# program's path, and the name "ostrel" as argv[0] through qemu-user's -0.
+EMULATOR = []
+
+
 def run(program_dir, args, stdout, env, limit=None):
     def child_setup():
         if limit is not None:
@@ -336,7 +342,10 @@ def run(program_dir, args, stdout, env, limit=None):
     if stdout == "/dev/full":
         out_file = open("/dev/full", "wb")
     try:
-        proc = subprocess.run([COMMAND] + args, env=dict(env, PATH=program_dir),
+        argv = [COMMAND] + args
+        if EMULATOR:
+            argv = EMULATOR + ["-0", COMMAND, str(pathlib.Path(program_dir) / COMMAND)] + args
+        proc = subprocess.run(argv, env=dict(env, PATH=program_dir),
                               stdin=subprocess.DEVNULL, stdout=out_file,
                               stderr=subprocess.PIPE, preexec_fn=child_setup,
                               timeout=60, check=False)
@@ -393,10 +402,13 @@ def main():
     parser.add_argument("--catalog-dir", required=True)
     parser.add_argument("--msgfmt", required=True)
     parser.add_argument("--sanitized", action="store_true")
+    parser.add_argument("--emulator", action="append", default=[],
+                        help="one word of the command that runs a foreign program, once per word")
     for setting in ("command", "package-name", "version", "bug-address", "home-url",
                     "help-url", "license-url", "translation-url"):
         parser.add_argument(f"--{setting}", required=True)
     settings = parser.parse_args()
+    EMULATOR[:] = settings.emulator
     program = pathlib.Path(settings.program).resolve()
     if program.name != COMMAND:
         print(f"the program must be named {COMMAND}, not {program.name}")
@@ -451,7 +463,10 @@ def main():
             for name, args, stdout, out_parts, err_parts, status in table:
                 label = f"{lang} {locale_name} {name}"
                 if stdout == "limited":
-                    if settings.sanitized:
+                    if settings.sanitized or settings.emulator:
+                        print(f"skip {label}: an address-space limit means nothing under a "
+                              f"{'sanitizer' if settings.sanitized else 'emulator'}, which "
+                              "needs address space of its own")
                         continue
                     if limit is None:
                         traditional = (tr("hello, world") + "\n").encode(encoding)

@@ -18,6 +18,9 @@ def pytest_addoption(parser):
     group.addoption("--catalogs", help="the program's catalog directory, for the tables' fixtures")
     group.addoption("--wrapper", default=os.environ.get("OSTREL_CLI_WRAPPER", ""),
                     help="command to run the program under, e.g. valgrind options")
+    group.addoption("--emulator", action="append", default=[],
+                    help="one word of the command that runs the program, a foreign one"
+                         " (qemu-user and its options); given once per word")
     group.addoption("--sanitized", action="store_true",
                     help="the program is built with sanitizers")
     group.addoption("--other-libc", action="store_true",
@@ -33,6 +36,7 @@ def setup(pytestconfig):
     wrapper = pytestconfig.getoption("wrapper")
     return Setup(program=program, locpath=pytestconfig.getoption("locpath"),
                  wrapper=wrapper.split() if wrapper else [],
+                 emulator=pytestconfig.getoption("emulator"),
                  sanitized=pytestconfig.getoption("sanitized"),
                  other_libc=pytestconfig.getoption("other_libc"),
                  links=work / "bin", logs=work / "logs")

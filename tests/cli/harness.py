@@ -10,6 +10,12 @@ path from that directory. Only absolute names other than the program's own
 path cannot be kept; those cases are skipped. "{logfd}" in the wrapper
 becomes a descriptor open on a log file of the case, shown when it fails.
 
+Under an emulator (--emulator, qemu-user for a program built for another
+architecture) the program is started through it, with the case's argv[0]
+passed by qemu-user's -0, so that every argv[0] is kept; the cases that limit
+the address space are skipped, the emulator needing address space of its
+own.
+
 With --sanitized (a program built with AddressSanitizer and
 UndefinedBehaviorSanitizer) the sanitizers write their reports to files of
 each case, and any report fails the case.
@@ -103,6 +109,7 @@ class Setup:
     program: str
     locpath: str
     wrapper: list
+    emulator: list
     sanitized: bool
     other_libc: bool
     links: pathlib.Path    # where the wrapper finds the program by argv[0]
@@ -179,6 +186,9 @@ def execute(case, setup, argv0=None, args=None, env=None, limit=None, log_path=N
             wrapper = [w.replace("{logfd}", str(log.fileno())) for w in wrapper]
         argv = wrapper + [start_argv0] + args
         executable = wrapper[0]
+    elif setup.emulator:
+        argv = setup.emulator + ["-0", argv[0], setup.program] + args
+        executable = setup.emulator[0]
 
     stdout_file = subprocess.PIPE
     stderr_file = subprocess.PIPE
@@ -212,7 +222,7 @@ def execute(case, setup, argv0=None, args=None, env=None, limit=None, log_path=N
         stderr_file = open("/dev/full", "wb")
         to_close.append(stderr_file)
 
-    timeout = case.timeout * (10 if setup.wrapper else 1)
+    timeout = case.timeout * (10 if setup.wrapper or setup.emulator else 1)
     log_text = ""
     try:
         proc = subprocess.Popen(argv, executable=executable, env=env, cwd=cwd,
@@ -282,6 +292,8 @@ def skip_reason(case, setup):
             return f"another C library: {own}"
     if setup.wrapper and wrapped_start(case, setup) is None:
         return f"argv[0] {case.argv0!r} cannot be kept under a wrapper"
+    if (case.memory_headroom or case.memory_sweep) and setup.emulator:
+        return "an address-space limit means nothing under an emulator, which needs its own"
     if (case.memory_headroom or case.memory_sweep) and (setup.wrapper or setup.sanitized):
         return "an address-space limit means nothing under a wrapper or a sanitizer"
     return None

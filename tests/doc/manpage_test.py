@@ -13,11 +13,11 @@ import sys
 SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
 
 
-def help_options(program):
+def help_options(program, emulator):
     """The option texts of --help, such as "-g" and "--greeting=TEXT"."""
     env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
     env["LC_ALL"] = "C"
-    run = subprocess.run([program, "--help"], env=env, capture_output=True, text=True)
+    run = subprocess.run(emulator + [program, "--help"], env=env, capture_output=True, text=True)
     if run.returncode != 0:
         sys.exit(f"{program} --help failed with status {run.returncode}:\n{run.stderr}")
     options = set()
@@ -53,6 +53,8 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--date", required=True, help="the release date, YYYY-MM-DD")
     parser.add_argument("--package", required=True, help="the package's display name")
+    parser.add_argument("--emulator", action="append", default=[],
+                        help="one word of the command that runs a foreign program, once per word")
     args = parser.parse_args()
 
     for tool in ("groff", "mandoc"):
@@ -79,7 +81,7 @@ def main():
     for tag in re.findall(r"^ {7}(-.*)$", section, re.M):
         tagged.update(w.rstrip(",") for w in tag.split() if w.startswith("-"))
     documented = set()
-    for option in sorted(help_options(args.program)):
+    for option in sorted(help_options(args.program, args.emulator)):
         word = re.compile(r"(?<![\w-])" + re.escape(option) + r"(?![\w-])")
         if not word.search(section):
             failures.append(f"--help shows {option}, the OPTIONS section does not")

@@ -2,7 +2,7 @@
 """Makes the source tarball twice, under two umasks, and checks that the two
 are the same bytes and what the tarball holds: the files of the commit HEAD,
 as committed, but the repository's own (dot-files, .ci/), debian/ and
-doc/perf/, with the RPM spec made from its template; names sorted under one
+doc/perf/, with the RPM build file made from its template; names sorted under one
 top directory, owner and group 0, modes 644 and 755, the release date as
 every time stamp; and that the checksum file matches it."""
 import argparse
@@ -90,7 +90,7 @@ def main():
         failures.append(f"{first.name}.sha256 does not match the tarball: {sums!r}")
 
     files = committed(source)
-    spec_in = "packaging/ostrel.spec.in"
+    rpm_in, rpm_out = "packaging/ostrel.rpm.in", "packaging/ostrel.spec"
     with tarfile.open(first) as tar:
         members = tar.getmembers()
         names = [m.name for m in members]
@@ -101,7 +101,7 @@ def main():
             failures.append(f"names outside {top_dir}: "
                             f"{[n for n in names if not (n + '/').startswith(top_dir)]}")
         held = {m.name[len(top_dir):]: m for m in members if m.isfile()}
-        want = set(files) - {spec_in} | {"packaging/ostrel.spec"}
+        want = set(files) - {rpm_in} | {rpm_out}
         if set(held) != want:
             failures.append(f"the tarball lacks {sorted(want - set(held))} and has "
                             f"{sorted(set(held) - want)} too many")
@@ -117,11 +117,11 @@ def main():
             content = tar.extractfile(member).read()
             if path in files and blob_id(content) != files[path][1]:
                 failures.append(f"{path} is not the file of HEAD")
-        spec = held.get("packaging/ostrel.spec")
-        if spec is not None:
-            text = tar.extractfile(spec).read().decode()
+        rpm_file = held.get(rpm_out)
+        if rpm_file is not None:
+            text = tar.extractfile(rpm_file).read().decode()
             if f"\nVersion:        {args.version}\n" not in text or re.search("@[A-Z_]+@", text):
-                failures.append(f"packaging/ostrel.spec is not filled with {args.version}")
+                failures.append(f"{rpm_out} is not filled with {args.version}")
 
     for failure in failures:
         print("FAIL:", failure)

@@ -52,7 +52,7 @@ def main():
     # install made is not, as those are gone.
     (build / "install_directories.txt").unlink(missing_ok=True)
     run([args.cmake, "-S", args.source, "-B", build, "-G", args.generator,
-         f"-DCMAKE_INSTALL_PREFIX={prefix}", "-DOSTREL_TESTS=OFF", "-DOSTREL_BENCH=OFF",
+         f"-DCMAKE_INSTALL_PREFIX={prefix}", "-DBUILD_TESTING=OFF", "-DOSTREL_BENCH=OFF",
          *args.cmake_arg])
     run([args.cmake, "--build", build])
     uninstall = [args.cmake, "--build", build, "--target", "uninstall"]

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Runs tools/deps against stand-ins for dpkg-query, apt-get, sudo and sleep
+"""Runs tools/deps against stand-ins for dpkg, dpkg-query, apt-get, sudo and sleep
 on the PATH, so that nothing is installed: with every package present it must
 do nothing; with one missing, while another package manager holds the
 package lists' lock for a while, it must wait and then install that package
 with apt's lock timeout for dpkg's lock; a lock held for good, or any other
-failure, must end it with apt-get's log.  A package of a larger tier is left
+failure, must end it with apt-get's log; the ci tier adds the cross builds'
+architectures that dpkg does not know.  A package of a larger tier is left
 alone by the smaller ones, and --print lists a tier and installs nothing."""
 import argparse
 import os
@@ -33,6 +34,14 @@ case " $* " in
     fi ;;
 esac
 exit 0
+""",
+    # dpkg knows the foreign architectures in $FOREIGN.
+    "dpkg": """#!/bin/sh
+case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) printf '%s\\n' $FOREIGN ;;
+  *) echo "dpkg $*" >>"$CALLS" ;;
+esac
 """,
     "sudo": '#!/bin/sh\nexec "$@"\n',
     "sleep": '#!/bin/sh\necho "sleep $*" >>"$CALLS"\n',
@@ -86,10 +95,11 @@ def main():
         for name, text in FAKES.items():
             (bin_dir / name).write_text(text)
             (bin_dir / name).chmod(0o755)
-        def deps(name, arguments, missing, locked=0):
+        def deps(name, arguments, missing, locked=0, foreign="arm64 s390x"):
             calls, count = scratch / f"{name}.calls", scratch / f"{name}.count"
             env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}", MISSING=missing,
-                       LOCKED_UPDATES=str(locked), CALLS=str(calls), COUNT=str(count))
+                       LOCKED_UPDATES=str(locked), CALLS=str(calls), COUNT=str(count),
+                       FOREIGN=foreign)
             result = subprocess.run(["sh", args.source / "tools" / "deps", *arguments],
                                     env=env, capture_output=True, text=True, timeout=60)
             return result, calls.read_text() if calls.exists() else ""
@@ -106,6 +116,20 @@ def main():
                 failures.append(f"{name}: ran {made!r} and said {result.stderr!r}")
             if status == 1 and "Could not get lock" not in result.stderr:
                 failures.append(f"{name}: apt-get's log not shown:\n{result.stderr}")
+
+        # The cross builds download their architectures' C library packages:
+        # where dpkg knows only one of the two, the ci tier adds the other and
+        # updates the package lists; the test tier leaves dpkg alone.
+        result, made = deps("architecture unknown, ci tier", ["--ci"], "", foreign="s390x")
+        if (result.returncode != 0 or "add-architecture s390x" in made or INSTALL in made
+                or "dpkg --add-architecture arm64\napt-get -o DPkg::Lock::Timeout=600 update"
+                not in made):
+            failures.append(f"architecture unknown, ci tier: status {result.returncode},"
+                            f" ran {made!r}, said {result.stderr!r}")
+        result, made = deps("architecture unknown, test tier", ["--test"], "", foreign="")
+        if result.returncode != 0 or made or result.stderr:
+            failures.append(f"architecture unknown, test tier: ran {made!r},"
+                            f" said {result.stderr!r}")
 
         listed = []
         for arguments, present, absent in TIERS:
@@ -127,7 +151,7 @@ def main():
             listed.append(packages)
     for failure in failures:
         print("FAIL:", failure)
-    print(f"{len(CASES) + len(TIERS)} cases, {len(failures)} failures")
+    print(f"{len(CASES) + 2 + len(TIERS)} cases, {len(failures)} failures")
     return 1 if failures else 0
 
 

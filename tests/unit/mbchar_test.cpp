@@ -453,7 +453,7 @@ mbstate_t midway_state()
 TEST_F(Mbchar, BrokenInvariantAbortsInEveryBuild)
 {
     ASSERT_TRUE(use_locale("de_DE.UTF-8"));
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    set_death_test_style();
     EXPECT_DEATH(
         {
             mbuiter it;

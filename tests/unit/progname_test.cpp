@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 // What the platform does at start-up: the short name is the text after the
@@ -68,7 +70,8 @@ TEST(SetProgramNameDeathTest, NullArgv0Aborts)
     // Ended by abort, not by any signal: a null argv[0] followed any further
     // would end in SIGSEGV.
     EXPECT_EXIT(set_program_name(nullptr), ::testing::KilledBySignal(SIGABRT),
-                "^A NULL argv\\[0\\] was passed through an exec system call\\.\n$");
+                "^A NULL argv\\[0\\] was passed through an exec system call\\.\n" OSTREL_ABORT_NOTE
+                "$");
 }
 
 }  // namespace

@@ -26,4 +26,21 @@ protected:
 // \xHH; of a string longer than 40 bytes, its first 20 and its length.
 [[nodiscard]] std::string shown(std::string_view s);
 
+// The style of the death tests that need one: "threadsafe" runs the test
+// program anew for each, which nothing can do under an emulator (the machine
+// starts no foreign program by itself), so there they fork in place ("fast").
+inline void set_death_test_style()
+{
+    GTEST_FLAG_SET(death_test_style, OSTREL_TEST_EMULATED ? "fast" : "threadsafe");
+}
+
+// What follows the message of a test program that abort() ends: under
+// qemu-user, its own line about the signal; natively nothing. A death test's
+// pattern ends with it, so that the program's message still matches exactly.
+#if OSTREL_TEST_EMULATED
+#define OSTREL_ABORT_NOTE "qemu: uncaught target signal 6 \\(Aborted\\) - core dumped\n"
+#else
+#define OSTREL_ABORT_NOTE ""
+#endif
+
 #endif

@@ -126,7 +126,7 @@ TEST_F(Trim, DoubleByteLocale)
 
 TEST(TrimDeathTest, ExhaustedMemoryEndsTheProcess)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    set_death_test_style();
     EXPECT_EXIT(
         {
             fail_strdup = true;

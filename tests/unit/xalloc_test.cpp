@@ -8,6 +8,7 @@
 
 #include "diag.h"
 #include "progname.h"
+#include "test_support.h"
 
 // The test binary is linked with --wrap=malloc, so that an allocation the
 // heap could satisfy can be made to fail.
@@ -75,7 +76,7 @@ TEST(XmallocDeathTest, DieAbortsEvenWithExitFailureZero)
             exit_failure = 0;
             xalloc_die();
         },
-        ::testing::KilledBySignal(SIGABRT), "^ostrel: memory exhausted\n$");
+        ::testing::KilledBySignal(SIGABRT), "^ostrel: memory exhausted\n" OSTREL_ABORT_NOTE "$");
 }
 
 TEST(XmallocDeathTest, OneByteThatMallocRefusesEndsTheProcess)
