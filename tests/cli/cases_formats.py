@@ -1,6 +1,7 @@
 """Catalogs whose translations of printf formats do not match their
 originals: directives that write (%n), read more arguments than are passed,
-ask for a field of 2 GiB or read another type. Every format message of the
+ask for a field of 2 GiB, read another type, mix positional and plain
+directives or read one argument as two types. Every format message of the
 catalog template is translated so in each catalog, and the program must use
 the original of each: the screens and diagnostics come out exactly as
 without a catalog. Each catalog translates the greeting too, which shows it
@@ -30,6 +31,12 @@ def format_messages():
     return found
 
 
+def positional(msgid):
+    """msgid with its directives numbered: %1$s, %2$c and so on."""
+    numbers = iter(range(1, 100))
+    return re.sub(r"%([sc])", lambda d: f"%{next(numbers)}${d.group(1)}", msgid)
+
+
 def widen(msgid):
     if "%s" in msgid:
         return msgid.replace("%s", "%2147483647s", 1)
@@ -44,6 +51,10 @@ HOSTILE = {
                                 else "%ls" + m),
     # A translator's slip: the conversion of the usage line lost its 's'.
     "formats-cut": lambda m: m.replace("%s", "%"),
+    # The first argument again, positional, in front of the plain directives.
+    "formats-mixed": lambda m: "%1$s " + m,
+    # Every directive positional, and the first argument read as an int too.
+    "formats-reuse": lambda m: "%1$d " + positional(m),
 }
 OUTSIDE = "formats-outside"   # beside the catalog directory, not in it
 

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wchar.h>
 
 #include <gtest/gtest.h>
 
+#include "config.h"
 #include "diag.h"
 #include "progname.h"
 
@@ -149,6 +151,40 @@ TEST(CloseStdoutDeathTest, ClosedStderrFailsSilently)
             exit(0);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+// ---- Without a count of the pending bytes ------------------------------------
+
+// A stream on a device that is full, whose close then fails too, as a file
+// system that reports a lost write again at the close may.
+FILE *full_then_failing_close()
+{
+    cookie_io_functions_t io{};
+    io.write = [](void *, const char *, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    io.close = [](void *) {
+        errno = EIO;
+        return -1;
+    };
+    return fopencookie(nullptr, "w", io);
+}
+
+TEST(CloseStream, FailedFlushGivesItsOwnReason)
+{
+    if (HAVE_FPENDING) {
+        GTEST_SKIP() << "the pending bytes are counted in this build: the close flushes them, and "
+                        "errno is what it leaves";
+    }
+    // The flush that finds the bytes unwritable fails with ENOSPC; the
+    // close's EIO must not replace that reason.
+    FILE *f = full_then_failing_close();
+    ASSERT_NE(f, nullptr);
+    fputs("text", f);
+    errno = 0;
+    EXPECT_EQ(close_stream(f), EOF);
+    EXPECT_EQ(errno, ENOSPC) << strerror(errno);
 }
 
 }  // namespace

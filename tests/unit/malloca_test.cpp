@@ -6,6 +6,67 @@
 #include <cstdint>
 #include <cstring>
 
+// The test binary is linked with --wrap=malloc and --wrap=free, so that the
+// heap can be made to hand out blocks at chosen addresses, or none, and the
+// address given back to it can be checked.
+extern "C" void *__real_malloc(size_t size);
+extern "C" void __real_free(void *p);
+extern "C" void *__wrap_malloc(size_t size);
+extern "C" void __wrap_free(void *p);
+
+namespace {
+
+// While armed, malloc gives a block that starts offset bytes past a multiple
+// of 64, or null when refuse is set, and free takes back only that block.
+struct heap_watch {
+    bool armed = false;
+    bool refuse = false;
+    uintptr_t offset = 0;
+    int mallocs = 0;
+    size_t asked = 0;
+    unsigned char *given = nullptr;
+    void *real = nullptr;
+    int frees = 0;
+    void *foreign_free = nullptr;
+};
+
+heap_watch watch;
+
+}  // namespace
+
+extern "C" void *__wrap_malloc(size_t size)
+{
+    if (!watch.armed) {
+        return __real_malloc(size);
+    }
+    watch.mallocs++;
+    watch.asked = size;
+    if (watch.refuse) {
+        return nullptr;
+    }
+    watch.real = __real_malloc(size + 128);
+    if (watch.real == nullptr) {
+        return nullptr;
+    }
+    const uintptr_t real = reinterpret_cast<uintptr_t>(watch.real);
+    watch.given = reinterpret_cast<unsigned char *>((real + 63) / 64 * 64 + watch.offset);
+    return watch.given;
+}
+
+extern "C" void __wrap_free(void *p)
+{
+    if (!watch.armed || p == nullptr) {
+        __real_free(p);
+    } else if (p == watch.given) {
+        watch.frees++;
+        watch.given = nullptr;
+        __real_free(watch.real);
+    } else {
+        // Kept rather than passed on: the heap would abort on it.
+        watch.foreign_free = p;
+    }
+}
+
 namespace {
 
 uintptr_t address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
@@ -125,6 +186,88 @@ TEST(FreeaDeathTest, ForeignAddressAborts)
     }
     // The heap bit together with a foreign bit is still foreign.
     EXPECT_EXIT(freea(bytes + 12), ::testing::KilledBySignal(SIGABRT), "");
+}
+
+// ---- Through the heap's own addresses ----------------------------------------
+
+// The compiler takes malloc and free for the C library's, which touch no
+// object of the program: inlined into these tests, as link-time optimisation
+// does, their calls could be dropped or moved past the accesses to watch.
+// Called through pointers it cannot see through, they stay where they are.
+void *(*volatile heap_mmalloca)(size_t) = mmalloca;
+void (*volatile heap_freea)(void *) = freea;
+
+// A heap block taken from a malloc result offset bytes past a multiple of 64:
+// 8 past a multiple of 16, n usable bytes inside what malloc was asked for,
+// the distance byte leading back to the malloc result, which freea returns.
+::testing::AssertionResult heap_block_from(uintptr_t offset, size_t n)
+{
+    watch = heap_watch{.armed = true, .offset = offset};
+    auto *p = static_cast<unsigned char *>(heap_mmalloca(n));
+    unsigned char *const given = watch.given;
+    const size_t asked = watch.asked;
+    const unsigned distance = p != nullptr ? p[-1] : 0;
+    heap_freea(p);
+    const heap_watch after = watch;
+    watch.armed = false;
+    auto failure = [&]() {
+        return ::testing::AssertionFailure()
+               << "mmalloca(" << n << ") from a block " << offset << " past a multiple of 64: ";
+    };
+    if (p == nullptr || after.mallocs != 1) {
+        return failure() << "null, or " << after.mallocs << " mallocs";
+    }
+    if ((address(p) & 15) != 8) {
+        return failure() << "the address is " << (address(p) & 15) << " past a multiple of 16";
+    }
+    if (distance < 1 || distance > 16 || p - distance != given) {
+        return failure() << "distance byte " << distance << ", " << (address(p) - address(given))
+                         << " from the malloc result";
+    }
+    if (address(p) + n > address(given) + asked) {
+        return failure() << "ends " << address(p) + n - (address(given) + asked)
+                         << " bytes past the block";
+    }
+    if (after.frees != 1 || after.foreign_free != nullptr) {
+        return failure() << "freea gave back " << after.foreign_free << " and " << after.frees
+                         << " blocks of malloc";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Mmalloca, EveryAlignmentOfTheMallocResult)
+{
+    // 0 mod 16 is what this platform's malloc gives; 8 is what a malloc
+    // aligned for 8 bytes only may give, and the two other residues mod 32
+    // and mod 64 of each tell a mask of 31 or 63 from one of 15.
+    for (uintptr_t offset = 0; offset < 64; offset += 8) {
+        EXPECT_TRUE(heap_block_from(offset, 1));
+        EXPECT_TRUE(heap_block_from(offset, 4017));
+    }
+}
+
+TEST(Mmalloca, SizesWithinTheSlackOfTheLargestAreRefusedUnasked)
+{
+    struct refusal {
+        size_t n;
+        int mallocs;  // 1: malloc is asked for n + 16, and refuses
+    };
+    const refusal cases[] = {
+        {SIZE_MAX, 0},
+        {SIZE_MAX - 15, 0},  // n + 16 would wrap to 0
+        {SIZE_MAX - 16, 1},  // n + 16 is SIZE_MAX itself
+    };
+    for (const refusal &c : cases) {
+        watch = heap_watch{.armed = true, .refuse = true};
+        void *p = heap_mmalloca(c.n);
+        const heap_watch after = watch;
+        watch.armed = false;
+        EXPECT_EQ(p, nullptr) << "SIZE_MAX - " << SIZE_MAX - c.n;
+        EXPECT_EQ(after.mallocs, c.mallocs) << "SIZE_MAX - " << SIZE_MAX - c.n;
+        if (after.mallocs == 1) {
+            EXPECT_EQ(after.asked, c.n + 16) << "SIZE_MAX - " << SIZE_MAX - c.n;
+        }
+    }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <libintl.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config.h"
@@ -1032,6 +1034,137 @@ TEST_F(Optscan, RestartOnThePermutedVector)
     EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
     EXPECT_EQ(d.optind, 2);
     EXPECT_EQ(v.order(), "-t a b c d e f -gX g -t");
+}
+
+// ---- What the record holds, and what a scan leaves behind --------------------
+
+// A process-wide scan and one over a caller's record, step by step.
+struct process_wide_steps {
+    void restart() { rpl_optind = 0; }
+    int step(arg_vector &v, const char *options)
+    {
+        return rpl_getopt_long(v.argc(), v.argv(), options, nullptr, nullptr);
+    }
+};
+
+struct record_steps {
+    scanner_state d;
+    void restart() { d.optind = 0; }
+    int step(arg_vector &v, const char *options)
+    {
+        return _getopt_long_r(v.argc(), v.argv(), options, nullptr, nullptr, &d);
+    }
+};
+
+// A permuting scan of first abandoned after two steps, while the elements
+// it skipped are not yet in their final order, then a fresh scan of another
+// vector through the same state: only the new vector's own elements move.
+template <typename Steps>
+void expect_fresh_scan_of_another_vector(arg_vector &first)
+{
+    Steps s;
+    s.restart();
+    EXPECT_EQ(s.step(first, "t"), 't');
+    EXPECT_EQ(s.step(first, "t"), 't');
+
+    arg_vector second({"o1", "-x", "o2", "-y"});
+    s.restart();
+    EXPECT_EQ(s.step(second, "xy"), 'x');
+    EXPECT_EQ(s.step(second, "xy"), 'y');
+    EXPECT_EQ(s.step(second, "xy"), -1);
+    EXPECT_EQ(second.order(), "-x -y o1 o2");
+}
+
+TEST_F(Optscan, AbandonedScanLeavesNothingForAnotherVector)
+{
+    // The first leaves its skipped elements in one run of the permutation,
+    // the second in two that are still to be joined.
+    const std::vector<std::string> firsts[] = {
+        {"a", "-t", "b", "-t", "c"},
+        {"a", "b", "c", "-t", "-t"},
+    };
+    for (const std::vector<std::string> &args : firsts) {
+        SCOPED_TRACE(joined(args));
+        arg_vector process_wide(args);
+        expect_fresh_scan_of_another_vector<process_wide_steps>(process_wide);
+        arg_vector own(args);
+        expect_fresh_scan_of_another_vector<record_steps>(own);
+    }
+}
+
+TEST_F(Optscan, RecordAfterEachStep)
+{
+    scanner_state d;
+    EXPECT_EQ(d.optind, 1);
+    EXPECT_EQ(d.opterr, 1);
+    EXPECT_EQ(d.optopt, 0);
+    EXPECT_EQ(d.started, 0);
+    arg_vector v({"-t", "-x", "-t"});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &d), 't');
+    EXPECT_EQ(d.started, 1);
+    EXPECT_EQ(d.optopt, 0);  // a success leaves it
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &d), '?');
+    EXPECT_EQ(d.optopt, 'x');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &d), 't');
+    EXPECT_EQ(d.optopt, 'x');  // ... whatever it holds
+    EXPECT_EQ(d.started, 1);
+    ::testing::internal::GetCapturedStderr();
+}
+
+// After a rejected long option the element is used up: the scan position is
+// at the end of the option text for an ambiguous name and null for the other
+// rejections, and optind is past the element.
+TEST_F(Optscan, ScanPositionAfterARejectedLongOption)
+{
+    struct rejection {
+        std::vector<std::string> args;
+        const char *options;
+        const option *table;
+        const char *why;
+        bool at_text_end;  // otherwise null
+    };
+    const rejection cases[] = {
+        {{"--ve", "x"}, "", exact_options, "ambiguous", true},
+        {{"--=x", "x"}, "g:t", command_options, "ambiguous, with an argument", true},
+        {{"-Wve", "x"}, "W;", exact_options, "ambiguous, after -W", true},
+        {{"--foo=bar", "x"}, "g:t", command_options, "unrecognized", false},
+        {{"--tr=x", "x"}, "g:t", command_options, "argument not allowed", false},
+        {{"--greeting"}, "g:t", command_options, "argument missing", false},
+    };
+    for (const rejection &c : cases) {
+        SCOPED_TRACE(c.why);
+        arg_vector v(c.args);
+        char *const element = v.argv()[1];
+        scanner_state d;
+        d.opterr = 0;
+        EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), c.options, c.table, nullptr, &d), '?');
+        EXPECT_EQ(d.optind, 2);
+        if (c.at_text_end) {
+            EXPECT_EQ(d.scan_pos, element + strlen(element));
+        } else {
+            EXPECT_EQ(d.scan_pos, nullptr);
+        }
+    }
+}
+
+TEST_F(Optscan, AmbiguityListingUnlocksStandardError)
+{
+    arg_vector v({"--=x"});
+    scanner_state d;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), '?');
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("possibilities:"), std::string::npos);
+    // The stream's lock is recursive, so only another thread can tell that
+    // it is still held.
+    bool taken = false;
+    std::thread([&taken] {
+        if (ftrylockfile(stderr) == 0) {
+            taken = true;
+            funlockfile(stderr);
+        }
+    }).join();
+    EXPECT_TRUE(taken);
 }
 
 }  // namespace

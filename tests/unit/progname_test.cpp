@@ -1,6 +1,7 @@
 #include "progname.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <string.h>
 
 #include <gtest/gtest.h>
@@ -66,9 +67,11 @@ TEST(SetProgramName, PointsIntoArgv0)
 
 TEST(SetProgramNameDeathTest, NullArgv0Aborts)
 {
-    EXPECT_DEATH(set_program_name(nullptr),
-                 "^A NULL argv\\[0\\] was passed through an exec system call\\.\n" OSTREL_ABORT_NOTE
-                 "$");
+    // Ended by abort, not by any signal: a null argv[0] followed any further
+    // would end in SIGSEGV.
+    EXPECT_EXIT(set_program_name(nullptr), ::testing::KilledBySignal(SIGABRT),
+                "^A NULL argv\\[0\\] was passed through an exec system call\\.\n" OSTREL_ABORT_NOTE
+                "$");
 }
 
 }  // namespace

@@ -113,6 +113,17 @@ TEST_F(Trim, MultibyteLocale)
     EXPECT_TRUE(trims("a\xC2\xA0", TRIM_BOTH, "a\xC2\xA0"));    // no-break space: not iswspace
 }
 
+TEST_F(Trim, DoubleByteLocale)
+{
+    // In Big5 U+3000 is A1 40, whose second byte is '@': white space as one
+    // character, at either end.
+    ASSERT_TRUE(use_locale("zh_TW.BIG5"));
+    EXPECT_TRUE(trims("\xA1\x40x\xA1\x40", TRIM_BOTH, "x"));
+    EXPECT_TRUE(trims("\xA1\x40x\xA1\x40", TRIM_LEADING, "x\xA1\x40"));
+    EXPECT_TRUE(trims("\xA1\x40x\xA1\x40", TRIM_TRAILING, "\xA1\x40x"));
+    EXPECT_TRUE(trims("\xA4\x40 ", TRIM_BOTH, "\xA4\x40"));  // a letter whose second byte is '@'
+}
+
 TEST(TrimDeathTest, ExhaustedMemoryEndsTheProcess)
 {
     set_death_test_style();

@@ -10,6 +10,26 @@
 #include "progname.h"
 #include "test_support.h"
 
+// The test binary is linked with --wrap=malloc, so that an allocation the
+// heap could satisfy can be made to fail.
+extern "C" void *__real_malloc(size_t size);
+extern "C" void *__wrap_malloc(size_t size);
+
+namespace {
+
+bool fail_next_malloc = false;
+
+}  // namespace
+
+extern "C" void *__wrap_malloc(size_t size)
+{
+    if (fail_next_malloc) {
+        fail_next_malloc = false;
+        return nullptr;
+    }
+    return __real_malloc(size);
+}
+
 namespace {
 
 TEST(Xmalloc, ZeroSizeNeverFails)
@@ -57,6 +77,22 @@ TEST(XmallocDeathTest, DieAbortsEvenWithExitFailureZero)
             xalloc_die();
         },
         ::testing::KilledBySignal(SIGABRT), "^ostrel: memory exhausted\n" OSTREL_ABORT_NOTE "$");
+}
+
+TEST(XmallocDeathTest, OneByteThatMallocRefusesEndsTheProcess)
+{
+    // Called through a pointer that the compiler cannot see through: inlined,
+    // as link-time optimisation may do, the malloc inside could be taken for
+    // the C library's, which reads no flag of the program, and its pairing
+    // with the free could be dropped.
+    static void *(*volatile allocate)(size_t) = xmalloc;
+    program_invocation_short_name = const_cast<char *>("ostrel");
+    EXPECT_EXIT(
+        {
+            fail_next_malloc = true;
+            free(allocate(1));
+        },
+        ::testing::ExitedWithCode(1), "^ostrel: memory exhausted\n$");
 }
 
 }  // namespace
