@@ -52,7 +52,11 @@ def machine(opts):
     model = re.search(r"^model name\s*:\s*(.*)$", cpuinfo, re.M)
     meminfo = pathlib.Path("/proc/meminfo").read_text()
     mem_kib = int(re.search(r"^MemTotal:\s*(\d+)", meminfo, re.M).group(1))
-    release = re.search(r'^PRETTY_NAME="(.*)"', pathlib.Path("/etc/os-release").read_text(), re.M)
+    os_release = pathlib.Path("/etc/os-release").read_text()
+    distribution = re.search(r'^ID="?([^"\n]*)', os_release, re.M)
+    distribution_version = re.search(r'^VERSION_ID="?([^"\n]*)', os_release, re.M)
+    release = (f"{distribution.group(1).capitalize()} {distribution_version.group(1)}"
+               if distribution and distribution_version else platform.system())
     cpus = opts.cpus or "any"
     load = " ".join(pathlib.Path(opts.load_file).read_text().split()[:3]) if opts.load_file \
         else "unknown"
@@ -66,8 +70,8 @@ def machine(opts):
         commit += ", with changes not committed"
     parts = [
         f"{os.cpu_count()} CPUs, {model.group(1) if model else platform.machine()}, "
-        f"{mem_kib / (1 << 20):.0f} GiB, {release.group(1) if release else platform.system()}, "
-        f"{os.confstr('CS_GNU_LIBC_VERSION')}, {opts.compiler} at {opts.build_type}, "
+        f"{mem_kib / (1 << 20):.0f} GiB, {release}, "
+        f"C library {platform.libc_ver()[1] or 'unknown'}, {opts.compiler} at {opts.build_type}, "
         f"{valgrind or 'no valgrind'}.",
         f"The benchmarks ran pinned to the CPUs {cpus} (`taskset`), with a load average of "
         f"{load} over the whole machine when they started: other builds may have run on the "
