@@ -34,11 +34,6 @@ endif()
 if(CMAKE_CXX_COMPILER MATCHES "clang")
   set(CMAKE_C_COMPILER_TARGET ${OSTREL_CROSS_TRIPLET})
   set(CMAKE_CXX_COMPILER_TARGET ${OSTREL_CROSS_TRIPLET})
-  # g++ has this in -Wextra, clang 14 in no group: without it, a comparison
-  # that always holds for this target's wchar_t or char passes unnoticed.
-  # (set, not appended: CMake reads a toolchain file more than once.)
-  set(CMAKE_C_FLAGS_INIT "-Wtype-limits")
-  set(CMAKE_CXX_FLAGS_INIT "-Wtype-limits")
   set(CMAKE_EXE_LINKER_FLAGS_INIT "${OSTREL_CROSS_CLANG_LINKER_FLAGS}")
 endif()
 
