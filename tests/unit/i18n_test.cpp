@@ -169,6 +169,11 @@ TEST(FormatMatches, PositionalForms)
         {"%2$s", "%2$s", false},  // the original itself skips argument 1
         {"%1$s", "%s", true},
         {"%s %d", "%2$d %1$s", true},
+        // Digits before a '*' field are a width, not "N$": the value comes
+        // after the star's int, so printf would read the string as the
+        // precision and the int as the string.
+        {"%5.1s %d", "%5.*s", false},
+        {"%d %5.2f", "%5.*f", true},
     };
     EXPECT_TRUE(judged(cases));
 }

@@ -524,6 +524,10 @@ TEST_F(Optscan, EndMarker)
     EXPECT_TRUE(scans({}, {"--", "--"}, "end@2"));  // the second is an operand
     EXPECT_TRUE(scans({.options = "+g:t"}, {"--", "a"}, "end@2"));
     EXPECT_TRUE(scans({.options = "-g:t"}, {"a", "--", "b"}, "#1=a@2 end@3"));
+    // An operand that ends in a dash is no end marker, where it stops the
+    // scan and where it is handed back.
+    EXPECT_TRUE(scans({.options = "+a"}, {"x-", "-a"}, "end@1"));
+    EXPECT_TRUE(scans({.options = "-a"}, {"x-", "-a"}, "#1=x-@2 a@3 end@3"));
     EXPECT_TRUE(scans({.api = entry::short_only}, {"-t", "--", "-t"}, "t@2 end@3"));
     // A step after the end marker has ended the scan leaves optind on the
     // first operand, with the skipped ones and those after "--" alike.
@@ -680,6 +684,12 @@ TEST_F(Optscan, OptindZeroStartsAFreshScan)
     EXPECT_EQ(rpl_optind, 1);
     EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr), 'g');
     EXPECT_STREQ(rpl_optarg, "X");
+
+    // The program name alone: nothing to scan, and still a restart.
+    arg_vector lone({});
+    rpl_optind = 0;
+    EXPECT_EQ(rpl_getopt_long(lone.argc(), lone.argv(), "a", command_options, nullptr), -1);
+    EXPECT_EQ(rpl_optind, 1);
 
     // A record reused for a new scan takes its ordering afresh: after a scan
     // that permuted, "+" stops at the first operand.
@@ -1112,10 +1122,10 @@ TEST_F(Optscan, RecordAfterEachStep)
     ::testing::internal::GetCapturedStderr();
 }
 
-// After a rejected long option the element is used up: the scan position is
-// at the end of the option text for an ambiguous name and null for the other
-// rejections, and optind is past the element.
-TEST_F(Optscan, ScanPositionAfterARejectedLongOption)
+// After a rejected option the element is used up: the scan position is at
+// the end of the option text for an ambiguous long name and null for the
+// other rejections, and optind is past the element.
+TEST_F(Optscan, ScanPositionAfterARejection)
 {
     struct rejection {
         std::vector<std::string> args;
@@ -1131,6 +1141,7 @@ TEST_F(Optscan, ScanPositionAfterARejectedLongOption)
         {{"--foo=bar", "x"}, "g:t", command_options, "unrecognized", false},
         {{"--tr=x", "x"}, "g:t", command_options, "argument not allowed", false},
         {{"--greeting"}, "g:t", command_options, "argument missing", false},
+        {{"-b"}, "ab:", nullptr, "short option's argument missing", false},
     };
     for (const rejection &c : cases) {
         SCOPED_TRACE(c.why);
