@@ -13,8 +13,6 @@ extern const char version_etc_copyright[] = "Copyright %s %d The " PACKAGE_NAME 
 
 namespace {
 
-constexpr int copyright_year = 2020;
-
 // version_etc_va stores at most this many names; a tenth name only selects
 // the "and others" form.
 constexpr size_t max_authors_va = 10;
@@ -119,7 +117,7 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
     /* TRANSLATORS: Translate "(C)" to the copyright sign, U+00A9, when the
        character sets of your language's locales all have it; otherwise keep
        "(C)". It is printed as it is, never taken as a format. */
-    fprintf(stream, version_etc_copyright, _("(C)"), copyright_year);
+    fprintf(stream, version_etc_copyright, _("(C)"), COPYRIGHT_YEAR);
     putc('\n', stream);
 
     /* TRANSLATORS: %s is the web address of the licence's text. */
