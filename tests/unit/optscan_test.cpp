@@ -12,54 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "config.h"
 #include "optscan_model.h"
 #include "test_support.h"
-
-// The test binary is linked with --wrap=calloc and --wrap=free, so that the
-// scanner's one allocation can be made to fail and its release observed.
-extern "C" void *__real_calloc(size_t count, size_t size);
-extern "C" void __real_free(void *p);
-extern "C" void *__wrap_calloc(size_t count, size_t size);
-extern "C" void __wrap_free(void *p);
-
-namespace {
-
-struct allocation_watch {
-    bool armed = false;
-    bool fail = false;
-    int callocs = 0;
-    // Releases of the block handed out last; one per calloc when each block
-    // is freed before the next is asked for.
-    int frees = 0;
-    void *block = nullptr;
-};
-
-allocation_watch watch;
-
-}  // namespace
-
-extern "C" void *__wrap_calloc(size_t count, size_t size)
-{
-    if (!watch.armed) {
-        return __real_calloc(count, size);
-    }
-    watch.callocs++;
-    if (watch.fail) {
-        return nullptr;
-    }
-    watch.block = __real_calloc(count, size);
-    return watch.block;
-}
-
-extern "C" void __wrap_free(void *p)
-{
-    if (watch.armed && p != nullptr && p == watch.block) {
-        watch.frees++;
-        watch.block = nullptr;
-    }
-    __real_free(p);
-}
 
 namespace {
 
@@ -441,27 +397,27 @@ TEST_F(Optscan, AmbiguityListing)
 
 TEST_F(Optscan, AmbiguityWithoutMemory)
 {
-    watch = allocation_watch{.armed = true, .fail = true};
+    heap_watch = allocation_watch{.armed = true, .refuse = true};
     EXPECT_TRUE(scans({}, {"--=x"}, "?(#0)@2 end@2", "./ostrel: option '--=x' is ambiguous\n"));
-    watch.armed = false;
-    EXPECT_EQ(watch.callocs, 2);  // one per scan of the harness
+    heap_watch.armed = false;
+    EXPECT_EQ(heap_watch.callocs, 2);  // one per scan of the harness
 }
 
 TEST_F(Optscan, CandidateSetOnlyForTheListing)
 {
-    watch = allocation_watch{.armed = true};
+    heap_watch = allocation_watch{.armed = true};
     EXPECT_TRUE(scans({}, {"--=x"}, "?(#0)@2 end@2",
                       "./ostrel: option '--=x' is ambiguous; possibilities: '--greeting' "
                       "'--traditional' '--help' '--version'\n"));
-    EXPECT_EQ(watch.callocs, 2);
-    EXPECT_EQ(watch.frees, 2);
+    EXPECT_EQ(heap_watch.callocs, 2);
+    EXPECT_EQ(heap_watch.frees, 2);
 
-    watch = allocation_watch{.armed = true};
+    heap_watch = allocation_watch{.armed = true};
     EXPECT_TRUE(scans({.opterr = 0}, {"--=x"}, "?(#0)@2 end@2"));
     EXPECT_TRUE(scans({}, {"--tr", "--gr=x", "--foo"}, "t[1]@2 g=x[0]@3 ?(#0)@4 end@4",
                       "./ostrel: unrecognized option '--foo'\n"));
-    watch.armed = false;
-    EXPECT_EQ(watch.callocs, 0);
+    heap_watch.armed = false;
+    EXPECT_EQ(heap_watch.callocs, 0);
 }
 
 TEST_F(Optscan, OptionalArguments)
