@@ -277,7 +277,7 @@ bool parse_directive(parse_state &st, const char *&p)
     if (n == 0) {
         n = sequential_reference(st);
     }
-    if (n < 0 || !record(st.args, n, kind)) {
+    if (n < 1 || !record(st.args, n, kind)) {
         return false;
     }
     st.args.width[n - 1] = st.args.width[n - 1] || width;
