@@ -239,22 +239,22 @@ outcome scan_reentrant(const scan_setup &s, const std::vector<std::string> &args
     rpl_optopt = 79;
     rpl_optarg = marker;
 
-    scanner_state d;
-    d.opterr = s.opterr;
-    auto step = [&s, &d](int argc, char **argv, int *index) {
+    scanner_state state;
+    state.opterr = s.opterr;
+    auto step = [&s, &state](int argc, char **argv, int *index) {
         int code = 0;
         switch (s.api) {
         case entry::long_options:
-            code = _getopt_long_r(argc, argv, s.options, s.table, index, &d);
+            code = _getopt_long_r(argc, argv, s.options, s.table, index, &state);
             break;
         case entry::long_only:
-            code = _getopt_long_only_r(argc, argv, s.options, s.table, index, &d);
+            code = _getopt_long_only_r(argc, argv, s.options, s.table, index, &state);
             break;
         case entry::short_only:
-            code = _getopt_internal_r(argc, argv, s.options, nullptr, nullptr, false, &d, true);
+            code = _getopt_internal_r(argc, argv, s.options, nullptr, nullptr, false, &state, true);
             break;
         }
-        return step_state{code, d.optarg, d.optopt, d.optind};
+        return step_state{code, state.optarg, state.optopt, state.optind};
     };
     const outcome out = run_scan(args, s.calls_after_end, step);
     globals_untouched =
@@ -590,20 +590,20 @@ TEST_F(Optscan, EmptyVectorLeavesStateAlone)
 {
     char *argv[] = {nullptr};
     char pos[] = "gX";
-    scanner_state d;
-    d.optind = 3;
-    d.optopt = 'q';
-    d.optarg = pos;
-    d.started = 1;
-    d.scan_pos = pos + 1;
-    d.ordering = ordering_mode::return_operands;
-    d.skipped_begin = 2;
-    d.skipped_end = 3;
-    const scanner_state before = d;
-    EXPECT_EQ(_getopt_long_r(0, argv, "g:t", command_options, nullptr, &d), -1);
-    EXPECT_TRUE(same_state(before, d));
-    EXPECT_EQ(_getopt_long_r(-1, argv, "g:t", command_options, nullptr, &d), -1);
-    EXPECT_TRUE(same_state(before, d));
+    scanner_state state;
+    state.optind = 3;
+    state.optopt = 'q';
+    state.optarg = pos;
+    state.started = 1;
+    state.scan_pos = pos + 1;
+    state.ordering = ordering_mode::return_operands;
+    state.skipped_begin = 2;
+    state.skipped_end = 3;
+    const scanner_state before = state;
+    EXPECT_EQ(_getopt_long_r(0, argv, "g:t", command_options, nullptr, &state), -1);
+    EXPECT_TRUE(same_state(before, state));
+    EXPECT_EQ(_getopt_long_r(-1, argv, "g:t", command_options, nullptr, &state), -1);
+    EXPECT_TRUE(same_state(before, state));
 }
 
 TEST_F(Optscan, OptindZeroStartsAFreshScan)
@@ -649,14 +649,17 @@ TEST_F(Optscan, OptindZeroStartsAFreshScan)
 
     // A record reused for a new scan takes its ordering afresh: after a scan
     // that permuted, "+" stops at the first operand.
-    scanner_state d;
+    scanner_state state;
     arg_vector fifth({"a", "-t"});
-    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d), -1);
+    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &state),
+              't');
+    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &state),
+              -1);
     arg_vector sixth({"a", "-t"});
-    d.optind = 0;
-    EXPECT_EQ(_getopt_long_r(sixth.argc(), sixth.argv(), "+g:t", command_options, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, 1);
+    state.optind = 0;
+    EXPECT_EQ(_getopt_long_r(sixth.argc(), sixth.argv(), "+g:t", command_options, nullptr, &state),
+              -1);
+    EXPECT_EQ(state.optind, 1);
     EXPECT_EQ(sixth.order(), "a -t");
 }
 
@@ -701,20 +704,20 @@ TEST_F(Optscan, CallerMovesOptindBack)
     // Back to 1 after the first option: the skipped operand is forgotten and
     // found again, and the final order is still right.
     arg_vector v({"a", "-t", "b"});
-    scanner_state d;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(d.optind, 3);
-    d.optind = 1;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, 2);
+    scanner_state state;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(state.optind, 3);
+    state.optind = 1;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), -1);
+    EXPECT_EQ(state.optind, 2);
     EXPECT_EQ(v.order(), "-t a b");
 
     // And after the end, a second pass over the permuted vector.
-    d.optind = 1;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, 2);
+    state.optind = 1;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), -1);
+    EXPECT_EQ(state.optind, 2);
     EXPECT_EQ(v.order(), "-t a b");
 }
 
@@ -723,12 +726,12 @@ TEST_F(Optscan, CallerEndsTheScanInsideACluster)
     // optind set to argc while -ab is half scanned: nothing is left, so the
     // scan ends there rather than looking for b's argument beyond argv.
     arg_vector v({"-ab", "x"});
-    scanner_state d;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &d), 'a');
-    d.optind = v.argc();
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, v.argc());
-    EXPECT_EQ(d.optarg, nullptr);
+    scanner_state state;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &state), 'a');
+    state.optind = v.argc();
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &state), -1);
+    EXPECT_EQ(state.optind, v.argc());
+    EXPECT_EQ(state.optarg, nullptr);
 
     // Likewise through the process-wide variables, and for the rest of the
     // cluster taken as a long option by -W.
@@ -837,24 +840,24 @@ const char *const element_pool[] = {
     const int argc = static_cast<int>(texts.size());
 
     optscan_model model = model_of(argc, argv.data(), model_ordering(s.options, false));
-    scanner_state d;
+    scanner_state state;
     std::string trace;
     std::string wrong = "the scan does not end";
     ::testing::internal::CaptureStderr();
     for (int n = 0; n < 4 * argc + 16; n++) {
         int index = -1;
         const int code = _getopt_internal_r(argc, argv.data(), s.options, s.table, &index,
-                                            s.long_only, &d, false);
+                                            s.long_only, &state, false);
         trace += ' ';
-        trace += step_text(code, d.optarg, d.optopt, index, d.optind);
-        wrong = model_step(model, code, d.optind, d.optarg, argv.data());
+        trace += step_text(code, state.optarg, state.optopt, index, state.optind);
+        wrong = model_step(model, code, state.optind, state.optarg, argv.data());
         if (code == -1 || !wrong.empty()) {
             break;
         }
         wrong = "the scan does not end";
         for (const auto &[after, to] : moves) {
             if (after == n) {
-                d.optind = to;
+                state.optind = to;
                 model_set_optind(model, to);
                 trace += " optind=";
                 trace += std::to_string(to);
@@ -990,15 +993,15 @@ TEST_F(Optscan, RestartOnThePermutedVector)
     // the options. Here the five operands are not yet joined with the one
     // option and one operand after them when the scan restarts.
     arg_vector v({"a", "b", "c", "d", "e", "-t", "f", "-gX", "g", "-t"});
-    scanner_state d;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 'g');
-    EXPECT_EQ(v.argv()[d.optind - 1], std::string("-gX"));
-    d.optind = 0;
+    scanner_state state;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 'g');
+    EXPECT_EQ(v.argv()[state.optind - 1], std::string("-gX"));
+    state.optind = 0;
     setenv("POSIXLY_CORRECT", "1", 1);
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, 2);
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), -1);
+    EXPECT_EQ(state.optind, 2);
     EXPECT_EQ(v.order(), "-t a b c d e f -gX g -t");
 }
 
@@ -1014,11 +1017,11 @@ struct process_wide_steps {
 };
 
 struct record_steps {
-    scanner_state d;
-    void restart() { d.optind = 0; }
+    scanner_state state;
+    void restart() { state.optind = 0; }
     int step(arg_vector &v, const char *options)
     {
-        return _getopt_long_r(v.argc(), v.argv(), options, nullptr, nullptr, &d);
+        return _getopt_long_r(v.argc(), v.argv(), options, nullptr, nullptr, &state);
     }
 };
 
@@ -1060,21 +1063,21 @@ TEST_F(Optscan, AbandonedScanLeavesNothingForAnotherVector)
 
 TEST_F(Optscan, RecordAfterEachStep)
 {
-    scanner_state d;
-    EXPECT_EQ(d.optind, 1);
-    EXPECT_EQ(d.opterr, 1);
-    EXPECT_EQ(d.optopt, 0);
-    EXPECT_EQ(d.started, 0);
+    scanner_state state;
+    EXPECT_EQ(state.optind, 1);
+    EXPECT_EQ(state.opterr, 1);
+    EXPECT_EQ(state.optopt, 0);
+    EXPECT_EQ(state.started, 0);
     arg_vector v({"-t", "-x", "-t"});
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &d), 't');
-    EXPECT_EQ(d.started, 1);
-    EXPECT_EQ(d.optopt, 0);  // a success leaves it
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &d), '?');
-    EXPECT_EQ(d.optopt, 'x');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &d), 't');
-    EXPECT_EQ(d.optopt, 'x');  // ... whatever it holds
-    EXPECT_EQ(d.started, 1);
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &state), 't');
+    EXPECT_EQ(state.started, 1);
+    EXPECT_EQ(state.optopt, 0);  // a success leaves it
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &state), '?');
+    EXPECT_EQ(state.optopt, 'x');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &state), 't');
+    EXPECT_EQ(state.optopt, 'x');  // ... whatever it holds
+    EXPECT_EQ(state.started, 1);
     ::testing::internal::GetCapturedStderr();
 }
 
@@ -1103,14 +1106,14 @@ TEST_F(Optscan, ScanPositionAfterARejection)
         SCOPED_TRACE(c.why);
         arg_vector v(c.args);
         char *const element = v.argv()[1];
-        scanner_state d;
-        d.opterr = 0;
-        EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), c.options, c.table, nullptr, &d), '?');
-        EXPECT_EQ(d.optind, 2);
+        scanner_state state;
+        state.opterr = 0;
+        EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), c.options, c.table, nullptr, &state), '?');
+        EXPECT_EQ(state.optind, 2);
         if (c.at_text_end) {
-            EXPECT_EQ(d.scan_pos, element + strlen(element));
+            EXPECT_EQ(state.scan_pos, element + strlen(element));
         } else {
-            EXPECT_EQ(d.scan_pos, nullptr);
+            EXPECT_EQ(state.scan_pos, nullptr);
         }
     }
 }
@@ -1118,9 +1121,9 @@ TEST_F(Optscan, ScanPositionAfterARejection)
 TEST_F(Optscan, AmbiguityListingUnlocksStandardError)
 {
     arg_vector v({"--=x"});
-    scanner_state d;
+    scanner_state state;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), '?');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), '?');
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("possibilities:"), std::string::npos);
     // The stream's lock is recursive, so only another thread can tell that
     // it is still held.
