@@ -1,6 +1,7 @@
 // ostrel: print a friendly, customizable greeting.
 
 #include <errno.h>
+#include <libintl.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
