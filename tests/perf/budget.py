@@ -16,7 +16,8 @@ fixed program, environment and argv[0]. Nothing here is timed.
       RATIOS
   budget.py scanner --driver D --mode M | --print | --write
       instructions per element of one scan of each of the benchmarks' five
-      patterns at 1,000 and 100,000 elements: the larger at most 1.15 times
+      patterns of every form of option (bench/bench_cases.h) at 1,000 and
+      100,000 options and operands: the larger at most 1.15 times
       the smaller (10,000 counted on the way), and each under its ceiling;
       --print prints the ceilings that this build's counts set (every mode
       unless --mode names one), --write writes them into CEILINGS below
@@ -59,26 +60,26 @@ CEILING_MARGIN = 1.10
 # test. `budget.py scanner --driver build/tests/perf/optscan_count --write`
 # sets them anew from the current code.
 CEILINGS = {
-    ('permute', 'options'): 332.55,
+    ('permute', 'options'): 254.12,
     ('permute', 'operands'): 10.21,
-    ('permute', 'alternating'): 318.34,
-    ('permute', 'operands_first'): 236.09,
-    ('permute', 'options_first'): 170.15,
-    ('long_only', 'options'): 429.79,
+    ('permute', 'alternating'): 283.86,
+    ('permute', 'operands_first'): 212.75,
+    ('permute', 'options_first'): 155.57,
+    ('long_only', 'options'): 292.47,
     ('long_only', 'operands'): 10.21,
-    ('long_only', 'alternating'): 366.96,
-    ('long_only', 'operands_first'): 284.71,
-    ('long_only', 'options_first'): 218.77,
-    ('require_order', 'options'): 308.51,
+    ('long_only', 'alternating'): 306.87,
+    ('long_only', 'operands_first'): 235.76,
+    ('long_only', 'options_first'): 178.58,
+    ('require_order', 'options'): 238.09,
     ('require_order', 'operands'): 0.2,
-    ('require_order', 'alternating'): 0.37,
-    ('require_order', 'operands_first'): 0.2,
-    ('require_order', 'options_first'): 153.54,
-    ('in_place', 'options'): 308.51,
+    ('require_order', 'alternating'): 0.3,
+    ('require_order', 'operands_first'): 0.16,
+    ('require_order', 'options_first'): 142.28,
+    ('in_place', 'options'): 238.09,
     ('in_place', 'operands'): 113.49,
-    ('in_place', 'alternating'): 210.4,
-    ('in_place', 'operands_first'): 210.18,
-    ('in_place', 'options_first'): 210.18,
+    ('in_place', 'alternating'): 187.68,
+    ('in_place', 'operands_first'): 187.6,
+    ('in_place', 'options_first'): 187.6,
 }
 
 # ostrel's instructions over the baseline's, per command path and locale, in
@@ -269,8 +270,8 @@ def scan_counts(driver, mode, sizes):
     patterns in the driver's order."""
     per_element = {}
     for line, count in counted_calls(driver, [mode, *map(str, sizes)], "counted_scan"):
-        pattern, size = line.split()
-        per_element[(pattern, int(size))] = count / int(size)
+        pattern, size, elements = line.split()
+        per_element[(pattern, int(size))] = count / int(elements)
     return per_element, list(dict.fromkeys(p for p, _ in per_element))
 
 
