@@ -243,22 +243,22 @@ def command(args):
         return False
     missed = False
     for (path, locale), (ours, base, ratio) in counts.items():
+        label = f"command path {COMMAND_LABELS[path]}, {locale}"
         was = RATIOS.get((path, locale))
-        limits = [] if was is None else [(was * COMMAND_BUDGET,
-                                          f"{COMMAND_BUDGET} times {was:.4f} as set")]
-        if path == "greeting":
-            limits.append((STARTUP_BUDGET, "the start-up limit"))
-        if not limits:
+        if was is None:
             missed = True
-            print(f"command path {COMMAND_LABELS[path]}, {locale}: ostrel {ours:,} instructions, "
-                  f"baseline {base:,}: {ratio:.4f}, no ratio set: MISSED")
+            print(f"{label}: ostrel {ours:,} instructions, baseline {base:,}: {ratio:.4f}, "
+                  "no ratio set: MISSED")
             continue
+        limits = [(was * COMMAND_BUDGET, f"{COMMAND_BUDGET} times as set")]
+        if path == "greeting":
+            limits.append((STARTUP_BUDGET, f"the start-up limit {STARTUP_BUDGET}"))
         limit, why = min(limits)
         margin = math.floor(base * limit) - ours
         missed |= margin < 0
-        print(f"command path {COMMAND_LABELS[path]}, {locale}: ostrel {ours:,} instructions, "
-              f"baseline {base:,}: {ratio:.4f} (budget {limit:.4f}, {why}); margin "
-              f"{margin:+,} instructions: {'met' if margin >= 0 else 'MISSED'}")
+        print(f"{label}: ostrel {ours:,} instructions, baseline {base:,}: {ratio:.4f}, "
+              f"as set {was:.4f} (budget {limit:.4f}: {why}); margin {margin:+,} instructions: "
+              f"{'met' if margin >= 0 else 'MISSED'}")
     return missed
 
 
