@@ -205,11 +205,10 @@ LOCALES = (("C", {"LC_ALL": "C"}), ("C.UTF-8", {"LC_ALL": "C.UTF-8"}),
 
 def command_ratios(args, paths):
     """ostrel's count, the baseline's and their ratio, by (path, locale)."""
-    # Each program is copied to DIR/a/NAME or DIR/b/NAME and run from DIR as
-    # a/NAME or b/NAME, so that argv[0] is the same length whatever the
-    # scratch directory, under env -i with the listed variables only: argv[0]
-    # and the environment move the counts, and the ratio of the two nearly
-    # not at all.
+    # Each program is copied to DIR/BUILD/a/NAME and its baseline to
+    # DIR/BUILD/b/NAME, and both are run from DIR, so that argv[0] is the
+    # same length whatever the scratch directory, under env -i with the
+    # listed variables only: argv[0] and the environment move the counts.
     name = pathlib.Path(args.program).name
     pairs = {"installed": (args.program, args.baseline),
              "catalogs": (args.catalog_program, args.catalog_baseline)}
@@ -222,12 +221,18 @@ def command_ratios(args, paths):
                 shutil.copy2(binary, copy)
         for path in paths:
             arguments, status = COMMANDS[path]
+            greetings = {}
             for locale, env in LOCALES:
                 build = "catalogs" if "LANGUAGE" in env else "installed"
-                ours, base = (callgrind([f"{build}/{side}/{name}", *arguments], env, cwd=tmp,
-                                        status=expected)[1][0]
-                              for side, expected in (("a", status), ("b", 0)))
+                (_, [ours]), (greetings[locale], [base]) = (
+                    callgrind([f"{build}/{side}/{name}", *arguments], env, cwd=tmp,
+                              status=expected)
+                    for side, expected in (("a", status), ("b", 0)))
                 counts[(path, locale)] = (ours, base, ours / base)
+            # The baseline prints the greeting whatever it is asked.
+            if greetings["German"] == greetings["C"]:
+                raise Unmeasurable(f"the baseline greets in German as in C "
+                                   f"({greetings['C'].strip()!r}): no catalog was read")
     return counts
 
 
