@@ -11,9 +11,13 @@
 #include "mbsstr_internal.h"
 #include "mbuiter.h"
 
-mbsstr_probe *mbsstr_active_probe = nullptr;
-
 namespace {
+
+// The switch rule: the simple search hands over once it has compared at this
+// many positions, with at least this many comparisons per position on
+// average, and at least as many comparisons as the needle has elements.
+constexpr size_t switch_min_positions = 10;
+constexpr size_t switch_min_average = 5;
 
 // Where a search's table lives: in the frame's bytes or in a heap block of
 // the call, released alike when the frame goes.
@@ -27,76 +31,12 @@ struct table_frame {
     table_frame(const table_frame &) = delete;
     table_frame &operator=(const table_frame &) = delete;
     ~table_frame() { freea(block); }
+
+    [[nodiscard]] mbsstr_table kind() const
+    {
+        return block == stack.bytes ? mbsstr_table::stack : mbsstr_table::heap;
+    }
 };
-
-// The hooks through which a test watches a call (mbsstr_internal.h). Without
-// a probe each is one test of a pointer, and none runs inside a loop. The two
-// that record the most are kept out of line, one copy for all their callers:
-// the program only ever calls them to find no probe.
-bool table_denied()
-{
-    const mbsstr_probe *p = mbsstr_active_probe;
-    return p != nullptr && p->deny_table;
-}
-
-bool platform_search_denied()
-{
-    const mbsstr_probe *p = mbsstr_active_probe;
-    return p != nullptr && p->deny_platform_search;
-}
-
-bool byte_search_denied()
-{
-    const mbsstr_probe *p = mbsstr_active_probe;
-    return p != nullptr && p->deny_byte_search;
-}
-
-void note_path(mbsstr_path path)
-{
-    if (mbsstr_probe *p = mbsstr_active_probe) {
-        p->last.path = path;
-    }
-}
-
-__attribute__((noinline)) void note_switch(const char *at, size_t outer, size_t comparisons)
-{
-    if (mbsstr_probe *p = mbsstr_active_probe) {
-        ++p->last.switches;
-        p->last.switch_at = at;
-        p->last.switch_outer = outer;
-        p->last.switch_comparisons = comparisons;
-    }
-}
-
-// Where the fast search begins to scan, as it is given.
-void note_fast_start(const char *start)
-{
-    if (mbsstr_probe *p = mbsstr_active_probe) {
-        p->last.fast_start = start;
-    }
-}
-
-// Once the fast search has had its table and is done. It counts its
-// comparisons in a local variable, so that counting costs its loops no
-// memory access.
-__attribute__((noinline)) void note_fast_search(const table_frame &frame, size_t comparisons)
-{
-    mbsstr_probe *p = mbsstr_active_probe;
-    if (p == nullptr) {
-        return;
-    }
-    p->last.table = frame.block == frame.stack.bytes ? mbsstr_table::stack : mbsstr_table::heap;
-    p->last.fast_comparisons = comparisons;
-    p->last.comparisons += comparisons;
-}
-
-// Once the simple search is done, by itself or through the fast one.
-void note_simple_search(size_t comparisons)
-{
-    if (mbsstr_probe *p = mbsstr_active_probe) {
-        p->last.comparisons += comparisons;
-    }
-}
 
 // The two kinds of element a search walks: bytes, through a plain pointer,
 // and characters, through an mbuiter. Both offer the same operations, so each
@@ -118,13 +58,34 @@ void walk_skip(byte_walk &w, size_t count) { w.ptr += strnlen(w.ptr, count); }
 // Moves on by count elements that have already been walked by another walk.
 void walk_skip_known(byte_walk &w, size_t count) { w.ptr += count; }
 
-// Moves on to the next element equal to e, setting passed to the number of
-// elements moved over; false, with w unmoved, when the rest of the string has
-// none. The haystack's length is never measured, so strchr is the skip: the
-// NUL-terminated form of memchr.
-bool walk_seek(byte_walk &w, char e, size_t &passed)
+// What the byte search passes over in one step: positions at which the
+// needle cannot begin. A needle too long for the C library's strstr has its
+// first mbsstr_platform_needle_max bytes as the head that strstr finds;
+// otherwise only its first byte is sought. The haystack's length is never
+// measured, so strchr is the skip for one byte: the NUL-terminated form of
+// memchr.
+struct byte_seeker {
+    char first;
+    bool by_head;
+    char head[mbsstr_platform_needle_max + 1];
+};
+
+void seeker_init(byte_seeker &s, const char *needle, bool by_head)
 {
-    const char *next = strchr(w.ptr, e);
+    s.first = *needle;
+    s.by_head = by_head;
+    if (by_head) {
+        memcpy(s.head, needle, mbsstr_platform_needle_max);
+        s.head[mbsstr_platform_needle_max] = '\0';
+    }
+}
+
+// Moves w on to the next position where the needle may begin, setting passed
+// to the number of positions moved over; false, with w unmoved, when the rest
+// of the haystack has none.
+bool walk_seek(byte_walk &w, const byte_seeker &s, size_t &passed)
+{
+    const char *next = s.by_head ? strstr(w.ptr, s.head) : strchr(w.ptr, s.first);
     if (next == nullptr) {
         return false;
     }
@@ -163,7 +124,9 @@ void walk_skip_known(mbuiter &w, size_t count)
 
 // Characters are never skipped by their bytes: in the double-byte encodings
 // a byte equal to the first character's may lie inside another character.
-bool walk_seek(mbuiter &, const mbchar &, size_t &passed)
+struct char_seeker {};
+
+bool walk_seek(mbuiter &, const char_seeker &, size_t &passed)
 {
     passed = 0;
     return true;
@@ -236,7 +199,7 @@ const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const s
 // A table of at most malloca_stack_max bytes lives in the caller's frame.
 void *obtain_table(table_frame &frame, size_t count, size_t size)
 {
-    frame.block = table_denied() ? nullptr : malloca(frame.stack, count, size);
+    frame.block = mbsstr_seam::table_denied() ? nullptr : malloca(frame.stack, count, size);
     return frame.block;
 }
 
@@ -244,7 +207,6 @@ void *obtain_table(table_frame &frame, size_t count, size_t size)
 // had; *result is then untouched.
 bool knuth_morris_pratt(const char *haystack, const char *needle, size_t m, const char **result)
 {
-    note_fast_start(haystack);
     table_frame frame;
     auto *table = static_cast<size_t *>(obtain_table(frame, m, sizeof(size_t)));
     if (table == nullptr) {
@@ -253,7 +215,7 @@ bool knuth_morris_pratt(const char *haystack, const char *needle, size_t m, cons
     size_t comparisons = 0;
     build_shift_table(needle, m, table, comparisons);
     *result = kmp_scan<byte_walk>(haystack, needle, m, table, comparisons);
-    note_fast_search(frame, comparisons);
+    mbsstr_seam::note_fast_search(frame.kind(), comparisons);
     return true;
 }
 
@@ -275,7 +237,6 @@ static_assert(sizeof(mbchar) % alignof(size_t) == 0,
 // its characters followed by the shift table.
 bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, const char **result)
 {
-    note_fast_start(haystack);
     const size_t m = mbslen(needle);
     table_frame frame;
     void *block = obtain_table(frame, m, sizeof(mbchar) + sizeof(size_t));
@@ -297,37 +258,96 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
     size_t comparisons = 0;
     build_shift_table(chars, m, table, comparisons);
     *result = kmp_scan<mbuiter>(haystack, chars, m, table, comparisons);
-    note_fast_search(frame, comparisons);
+    mbsstr_seam::note_fast_search(frame.kind(), comparisons);
     return true;
 }
 
 // The bytes path switches at the position h it has reached; the characters
 // path starts again at the haystack's beginning.
-bool fast_search(const byte_walk &h, const char *, const char *needle, const char **result)
+const char *fast_search_start(const byte_walk &h, const char *) { return h.ptr; }
+const char *fast_search_start(const mbuiter &, const char *haystack) { return haystack; }
+
+bool fast_search(const byte_walk &, const char *start, const char *needle, const char **result)
 {
-    return knuth_morris_pratt(h.ptr, needle, strlen(needle), result);
+    return knuth_morris_pratt(start, needle, strlen(needle), result);
 }
 
-bool fast_search(const mbuiter &, const char *haystack, const char *needle, const char **result)
+bool fast_search(const mbuiter &, const char *start, const char *needle, const char **result)
 {
-    return knuth_morris_pratt_multibyte(haystack, needle, result);
+    return knuth_morris_pratt_multibyte(start, needle, result);
+}
+
+// The bookkeeping of one simple search.
+template <typename Walk>
+struct simple_counts {
+    bool try_fast = true;
+    size_t outer = 0;        // positions at which a comparison began
+    size_t comparisons = 0;  // element comparisons so far
+    size_t last = 0;         // comparisons at the needle cursor's last move
+    Walk needle_cursor;      // min(m, last) elements into the needle
+};
+
+// Whether the switch rule's counts hold at this position.
+template <typename Walk>
+bool switch_due(const simple_counts<Walk> &c)
+{
+    return c.try_fast && c.outer >= switch_min_positions &&
+           c.comparisons >= switch_min_average * c.outer;
+}
+
+// Moves the needle cursor on by as many elements as comparisons have been
+// made since it last moved; true once it stands at the needle's end, when
+// the comparisons made are at least the needle's length.
+template <typename Walk>
+bool needle_measured(simple_counts<Walk> &c)
+{
+    walk_skip(c.needle_cursor, c.comparisons - c.last);
+    c.last = c.comparisons;
+    return !walk_avail(c.needle_cursor);
+}
+
+enum class comparison { differs, found, haystack_ended };
+
+// Compares the needle after its first element with the haystack after h,
+// whose element equals the needle's first, adding one to comparisons for
+// each pair compared.
+template <typename Walk>
+comparison compare_rest(const Walk &h, const char *needle, size_t &comparisons)
+{
+    Walk rest_h = h;
+    walk_advance(rest_h);
+    Walk rest_n;
+    walk_init(rest_n, needle);
+    INVARIANT(walk_avail(rest_n));
+    walk_advance(rest_n);
+    for (;; walk_advance(rest_h), walk_advance(rest_n)) {
+        if (!walk_avail(rest_n)) {
+            return comparison::found;
+        }
+        if (!walk_avail(rest_h)) {
+            return comparison::haystack_ended;
+        }
+        ++comparisons;
+        if (!elem_equal(walk_elem(rest_h), walk_elem(rest_n))) {
+            return comparison::differs;
+        }
+    }
 }
 
 // Compares the needle at each haystack position in turn, counting the
-// positions (outer) and element comparisons. The needle cursor is moved only
-// by as many elements as comparisons have been made, so it reaches the
-// needle's end, and the needle has been measured, only once the search has
-// spent at least that much. From then on, once there are at least 10
-// positions and 5 comparisons per position, the call goes over to the
-// Knuth-Morris-Pratt search, at most once.
+// positions and element comparisons, and hands the rest of the call to the
+// Knuth-Morris-Pratt search, at most once, when the switch rule holds. The
+// needle cursor moves only by as many elements as comparisons have been
+// made, so the needle is measured only once the search has spent that much.
 //
-// A position whose element is not the needle's first costs one comparison,
-// one more to both counts. From the 10th position on, where the rule has been
-// tested and does not hold (or has been given up), such positions only leave
-// the counts further below it, so the bytes path passes over all of them at
-// once with a strchr skip, counting them as the simple comparison would.
-template <typename Walk>
-const char *simple_search_counted(const char *haystack, const char *needle, size_t &comparisons)
+// Where the rule has been tested and does not hold (or has been given up),
+// positions at which the needle cannot begin only leave the counts further
+// below it, so the bytes path passes over them at once with its seeker,
+// counting one comparison for each, the least the simple comparison makes
+// there (exactly what it makes when the seeker looks for the first byte).
+template <typename Walk, typename Seeker>
+const char *simple_search_counted(const char *haystack, const char *needle, const Seeker &seeker,
+                                  size_t &comparisons)
 {
     Walk first;
     walk_init(first, needle);
@@ -336,66 +356,49 @@ const char *simple_search_counted(const char *haystack, const char *needle, size
     }
     const auto &first_elem = walk_elem(first);
 
-    bool try_fast = true;
-    size_t outer = 0;
-    size_t last = 0;
-    Walk needle_cursor;
-    walk_init(needle_cursor, needle);
-
+    simple_counts<Walk> c;
+    walk_init(c.needle_cursor, needle);
     Walk h;
+    const char *found = nullptr;
     for (walk_init(h, haystack); walk_avail(h); walk_advance(h)) {
-        if (try_fast && outer >= 10 && comparisons >= 5 * outer) {
-            walk_skip(needle_cursor, comparisons - last);
-            last = comparisons;
-            if (!walk_avail(needle_cursor)) {
-                note_switch(walk_pos(h), outer, comparisons);
-                const char *found = nullptr;
-                if (fast_search(h, haystack, needle, &found)) {
-                    return found;
-                }
-                try_fast = false;
-            }
-        } else if (!try_fast || outer >= 10) {
-            size_t passed = 0;
-            if (!walk_seek(h, first_elem, passed)) {
-                return nullptr;
-            }
-            outer += passed;
-            comparisons += passed;
-        }
-
-        ++outer;
-        ++comparisons;
-        if (elem_equal(walk_elem(h), first_elem)) {
-            Walk rest_h = h;
-            walk_advance(rest_h);
-            Walk rest_n;
-            walk_init(rest_n, needle);
-            INVARIANT(walk_avail(rest_n));
-            walk_advance(rest_n);
-            for (;; walk_advance(rest_h), walk_advance(rest_n)) {
-                if (!walk_avail(rest_n)) {
-                    return walk_pos(h);
-                }
-                if (!walk_avail(rest_h)) {
-                    return nullptr;
-                }
-                ++comparisons;
-                if (!elem_equal(walk_elem(rest_h), walk_elem(rest_n))) {
+        if (switch_due(c)) {
+            if (needle_measured(c)) {
+                const char *start = fast_search_start(h, haystack);
+                mbsstr_seam::note_switch(walk_pos(h), start, c.outer, c.comparisons);
+                if (fast_search(h, start, needle, &found)) {
                     break;
                 }
+                c.try_fast = false;
+            }
+        } else if (!c.try_fast || c.outer >= switch_min_positions) {
+            size_t passed = 0;
+            if (!walk_seek(h, seeker, passed)) {
+                break;
+            }
+            c.outer += passed;
+            c.comparisons += passed;
+        }
+
+        ++c.outer;
+        ++c.comparisons;
+        if (elem_equal(walk_elem(h), first_elem)) {
+            const comparison r = compare_rest(h, needle, c.comparisons);
+            if (r != comparison::differs) {
+                found = r == comparison::found ? walk_pos(h) : nullptr;
+                break;
             }
         }
     }
-    return nullptr;
+    comparisons = c.comparisons;
+    return found;
 }
 
-template <typename Walk>
-const char *simple_search(const char *haystack, const char *needle)
+template <typename Walk, typename Seeker>
+const char *simple_search(const char *haystack, const char *needle, const Seeker &seeker)
 {
     size_t comparisons = 0;
-    const char *found = simple_search_counted<Walk>(haystack, needle, comparisons);
-    note_simple_search(comparisons);
+    const char *found = simple_search_counted<Walk>(haystack, needle, seeker, comparisons);
+    mbsstr_seam::note_simple_search(comparisons);
     return found;
 }
 
@@ -466,7 +469,8 @@ bool is_utf8_codeset(const char *codeset)
 // that is not valid UTF-8.
 bool bytes_agree_with_characters(const char *needle)
 {
-    return !byte_search_denied() && is_utf8_codeset(nl_langinfo(CODESET)) && valid_utf8(needle);
+    return !mbsstr_seam::byte_search_denied() && is_utf8_codeset(nl_langinfo(CODESET)) &&
+           valid_utf8(needle);
 }
 
 }  // namespace
@@ -474,14 +478,18 @@ bool bytes_agree_with_characters(const char *needle)
 const char *mbsstr(const char *haystack, const char *needle)
 {
     if (MB_CUR_MAX > 1 && !bytes_agree_with_characters(needle)) {
-        note_path(mbsstr_path::characters);
-        return simple_search<mbuiter>(haystack, needle);
+        mbsstr_seam::note_path(mbsstr_path::characters);
+        return simple_search<mbuiter>(haystack, needle, char_seeker{});
     }
-    if (strnlen(needle, mbsstr_platform_needle_max + 1) <= mbsstr_platform_needle_max &&
-        !platform_search_denied()) {
-        note_path(mbsstr_path::platform);
+    const bool platform = !mbsstr_seam::platform_search_denied();
+    const bool longer =
+        strnlen(needle, mbsstr_platform_needle_max + 1) > mbsstr_platform_needle_max;
+    if (platform && !longer) {
+        mbsstr_seam::note_path(mbsstr_path::platform);
         return strstr(haystack, needle);
     }
-    note_path(mbsstr_path::bytes);
-    return simple_search<byte_walk>(haystack, needle);
+    mbsstr_seam::note_path(mbsstr_path::bytes);
+    byte_seeker seeker;
+    seeker_init(seeker, needle, platform && longer);
+    return simple_search<byte_walk>(haystack, needle, seeker);
 }

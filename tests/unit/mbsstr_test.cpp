@@ -366,6 +366,9 @@ TEST_F(Mbsstr, CharacterBoundariesInUtf8)
                       "\x82"
                       "a",
                       1));  // each invalid byte is a character
+    // A needle that begins with a continuation byte is no UTF-8: its 80 is
+    // no character of the haystack, where it is the tail of U+2010.
+    EXPECT_TRUE(finds("\xE2\x80\x90\x80\x80", "\x80\x90\x80\x80", -1));
 }
 
 TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
@@ -395,6 +398,10 @@ TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
     EXPECT_TRUE(finds("\x88\x62"
                       "b",
                       "b", 2));
+    // ... also once the search has its table, whose copy of the needle must
+    // keep the composite character's flag.
+    EXPECT_TRUE(finds(repeat("a", 300) + "\x88\x66", repeat("a", 20) + "\x88\x62", -1));
+    EXPECT_EQ(probe.last.switches, 1u);
     ASSERT_TRUE(use_locale("ja_JP.EUC-JISX0213"));
     EXPECT_TRUE(finds("\xA4\xF7", "\xA4\xAB", -1));  // U+304B U+309A is not U+304B
     EXPECT_TRUE(finds("x\xA4\xF7y", "\xA4\xF7y", 1));
