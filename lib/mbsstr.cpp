@@ -58,21 +58,17 @@ void walk_skip(byte_walk &w, size_t count) { w.ptr += strnlen(w.ptr, count); }
 // Moves on by count elements that have already been walked by another walk.
 void walk_skip_known(byte_walk &w, size_t count) { w.ptr += count; }
 
-// What the byte search passes over in one step: positions at which the
-// needle cannot begin. A needle too long for the C library's strstr has its
-// first mbsstr_platform_needle_max bytes as the head that strstr finds;
-// otherwise only its first byte is sought. The haystack's length is never
-// measured, so strchr is the skip for one byte: the NUL-terminated form of
-// memchr.
+// What the byte search passes over in one step: the positions before the
+// next occurrence of the needle's first mbsstr_platform_needle_max bytes,
+// which strstr finds, when the needle is longer than that. Otherwise nothing
+// is passed over.
 struct byte_seeker {
-    char first;
     bool by_head;
     char head[mbsstr_platform_needle_max + 1];
 };
 
 void seeker_init(byte_seeker &s, const char *needle, bool by_head)
 {
-    s.first = *needle;
     s.by_head = by_head;
     if (by_head) {
         memcpy(s.head, needle, mbsstr_platform_needle_max);
@@ -85,7 +81,11 @@ void seeker_init(byte_seeker &s, const char *needle, bool by_head)
 // of the haystack has none.
 bool walk_seek(byte_walk &w, const byte_seeker &s, size_t &passed)
 {
-    const char *next = s.by_head ? strstr(w.ptr, s.head) : strchr(w.ptr, s.first);
+    passed = 0;
+    if (!s.by_head) {
+        return true;
+    }
+    const char *next = strstr(w.ptr, s.head);
     if (next == nullptr) {
         return false;
     }
@@ -343,8 +343,11 @@ comparison compare_rest(const Walk &h, const char *needle, size_t &comparisons)
 // Where the rule has been tested and does not hold (or has been given up),
 // positions at which the needle cannot begin only leave the counts further
 // below it, so the bytes path passes over them at once with its seeker,
-// counting one comparison for each, the least the simple comparison makes
-// there (exactly what it makes when the seeker looks for the first byte).
+// counting one comparison for each, the least that the simple comparison
+// makes there. The switch therefore never comes earlier than it would
+// without the seeker, and the work is still linear: each position passed
+// over costs strstr a bounded amount, and each position compared is counted
+// in full.
 template <typename Walk, typename Seeker>
 const char *simple_search_counted(const char *haystack, const char *needle, const Seeker &seeker,
                                   size_t &comparisons)
