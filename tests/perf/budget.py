@@ -13,7 +13,7 @@ fixed program, environment and argv[0]. Nothing here is timed.
       the smaller (10,000 counted on the way), and each under its ceiling;
       --print prints the ceilings that this build's counts set (every mode
       unless --mode names one), --write writes them into CEILINGS below
-  budget.py search --driver D ratio | level | flat LOCALE half|half_invalid|absent
+  budget.py search --driver D ratio | level | flat LOCALE half|half_invalid|absent|late
       ratio: mbsstr at most 1.2 times strstr on English and multilingual
       text at 1 MiB, in C and C.UTF-8, with needles on both sides of the
       32 bytes that strstr is handed; level: the instructions per byte of
@@ -21,7 +21,8 @@ fixed program, environment and argv[0]. Nothing here is timed.
       under its ceiling in SEARCH_CEILINGS (10 % above its count when set;
       --print and --write as for the scanner), with the search by
       characters' ratio to one decoding walk of its haystack shown; flat:
-      with needles of half the haystack, or whose bytes the haystack lacks,
+      with needles of half the haystack, or in letters x that hold none of
+      its bytes before its occurrence at the end (late) or nowhere (absent),
       the instructions per byte at 4 MiB at most 1.3 times those at 64 KiB
       (counted from 4 KiB up; a size over 1.3 times the last ends the test
       there)
@@ -322,10 +323,11 @@ def search_level(args):
 def flat(args):
     if len(args.case) != 2:
         raise Unmeasurable("search flat: give the locale and the needle "
-                           "(half, half_invalid or absent)")
+                           "(half, half_invalid, absent or late)")
     locale, text = args.case
-    shape = ("needle whose bytes the haystack lacks until its end" if text == "absent"
-             else f"needle of half the haystack, {text}")
+    shape = {"absent": "needle that letters x ending in a do not hold",
+             "late": "needle at the end of letters x"}.get(
+                 text, f"needle of half the haystack, {text}")
     label = f"search, {shape}, {locale}"
     per_byte = {}
     previous = None

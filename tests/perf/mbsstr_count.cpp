@@ -9,11 +9,12 @@
 //   mbsstr_count level   mbsstr on each level case (see level_cases), and
 //                        for each haystack searched by characters the floor:
 //                        one walk that decodes each character once
-//   mbsstr_count flat LOCALE half|half_invalid|absent SIZE...
+//   mbsstr_count flat LOCALE half|half_invalid|absent|late SIZE...
 //                        mbsstr with a needle of half the haystack, letters a
 //                        then b (or an invalid byte and b), at each size; or
-//                        (absent) a needle of 40 letters a and b at the end
-//                        of letters x, which hold none of its bytes
+//                        (absent) a needle of 40 letters a and b, which is
+//                        not in letters x ending in one a, or (late) which
+//                        ends letters x
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -76,6 +77,7 @@ namespace {
 struct input {
     std::string haystack;
     std::string needle;
+    bool at_end = true;  // the needle ends the haystack; otherwise it is not in it
 };
 
 input words(const char *const *list, size_t n_words, const std::string &needle, size_t size)
@@ -94,14 +96,17 @@ input half(const char *tail, size_t size)
     return in;
 }
 
-// The needle's first byte only at the end.
-input absent(size_t size)
+// Letters x, and a needle of 40 letters a and b: with late, the needle ends
+// the haystack; otherwise one a does, and the needle is not in it.
+input absent(size_t size, bool late)
 {
     input in;
     in.needle.assign(40, 'a');
     in.needle += 'b';
-    in.haystack.assign(size - in.needle.size(), 'x');
-    in.haystack += in.needle;
+    const std::string &end = late ? in.needle : std::string("a");
+    in.haystack.assign(size - end.size(), 'x');
+    in.haystack += end;
+    in.at_end = late;
     return in;
 }
 
@@ -135,9 +140,10 @@ bool run(search which, const char *locale, const char *name, const input &in)
     if (!use(locale)) {
         return false;
     }
-    const char *const expected = in.haystack.c_str() + in.haystack.size() - in.needle.size();
+    const char *const expected =
+        in.at_end ? in.haystack.c_str() + in.haystack.size() - in.needle.size() : nullptr;
     if (counted_search(which, in.haystack.c_str(), in.needle.c_str()) != expected) {
-        fprintf(stderr, "mbsstr_count: %s in %s missed the occurrence at the end\n", name, locale);
+        fprintf(stderr, "mbsstr_count: %s in %s: not the expected answer\n", name, locale);
         return false;
     }
     printf("%s %s %s %zu\n", which == search::mbsstr ? "mbsstr" : "strstr", locale, name,
@@ -201,7 +207,8 @@ bool level()
               run(search::mbsstr, "C", "bytes/periodic", periodic("ab", "b", mib / 8, mib)) &&
               run(search::mbsstr, "C.UTF-8", "bytes/periodic_e",
                   periodic("\xc3\xa9", "b", mib / 8, mib)) &&
-              run(search::mbsstr, "C", "bytes/absent", absent(mib));
+              run(search::mbsstr, "C", "bytes/absent", absent(mib, false)) &&
+              run(search::mbsstr, "C", "bytes/late", absent(mib, true));
 
     struct cjk {
         const char *locale;
@@ -247,7 +254,7 @@ int main(int argc, char **argv)
 {
     const bool flat = argc >= 5 && strcmp(argv[1], "flat") == 0 &&
                       (strcmp(argv[3], "half") == 0 || strcmp(argv[3], "half_invalid") == 0 ||
-                       strcmp(argv[3], "absent") == 0);
+                       strcmp(argv[3], "absent") == 0 || strcmp(argv[3], "late") == 0);
     if (argc == 2 && strcmp(argv[1], "ratio") == 0) {
         return ratio() ? 0 : 1;
     }
@@ -255,14 +262,15 @@ int main(int argc, char **argv)
         return level() ? 0 : 1;
     }
     if (!flat) {
-        fputs("usage: mbsstr_count ratio | level | flat LOCALE half|half_invalid|absent SIZE...\n",
+        fputs("usage: mbsstr_count ratio | level | flat LOCALE half|half_invalid|absent|late SIZE...\n",
               stderr);
         return 2;
     }
     bool ok = true;
     for (int i = 4; ok && i < argc; ++i) {
         const size_t size = strtoul(argv[i], nullptr, 10);
-        const input in = strcmp(argv[3], "absent") == 0 ? absent(size)
+        const input in = strcmp(argv[3], "absent") == 0 ? absent(size, false)
+                         : strcmp(argv[3], "late") == 0 ? absent(size, true)
                          : strcmp(argv[3], "half") == 0 ? half("b", size)
                                                         : half("\xff"
                                                                "b",

@@ -603,6 +603,28 @@ TEST_F(Mbsstr, LinearOnPeriodicNeedles)
     }
 }
 
+// Letters x hold no byte of the needle: the byte search passes over them
+// with strstr, and its comparisons per byte must not grow with their number,
+// whether the needle ends the haystack or is nowhere in it.
+TEST_F(Mbsstr, LinearWhereTheNeedleCannotBegin)
+{
+    ASSERT_TRUE(use_locale("C"));
+    const std::string needle = repeat("a", 40) + "b";
+    for (const bool late : {true, false}) {
+        double per_byte[2] = {};
+        for (const size_t n : {size_t{4096}, size_t{65536}}) {
+            const std::string haystack = repeat("x", n) + (late ? needle : "a");
+            ASSERT_TRUE(finds(haystack, needle, late ? static_cast<long>(n) : -1));
+            ASSERT_EQ(probe.last.path, mbsstr_path::bytes);
+            per_byte[n == 4096 ? 0 : 1] =
+                static_cast<double>(probe.last.comparisons) / static_cast<double>(n);
+        }
+        EXPECT_LE(per_byte[1], 1.5 * per_byte[0])
+            << (late ? "needle at the end" : "no needle") << ": " << per_byte[0]
+            << " comparisons per byte at 4096 bytes, " << per_byte[1] << " at 65536";
+    }
+}
+
 // ---- Against a plain reference search on generated input ---------------------
 
 // The characters of s as the locale's conversion splits it, an invalid byte
