@@ -262,7 +262,8 @@ int main(int argc, char **argv)
         return level() ? 0 : 1;
     }
     if (!flat) {
-        fputs("usage: mbsstr_count ratio | level | flat LOCALE half|half_invalid|absent|late SIZE...\n",
+        fputs("usage: mbsstr_count ratio | level | flat LOCALE half|half_invalid|absent|late "
+              "SIZE...\n",
               stderr);
         return 2;
     }
