@@ -55,19 +55,16 @@ bool elem_equal(char a, char b) { return a == b; }
 // Moves on by at most count elements, stopping at the end of the string.
 void walk_skip(byte_walk &w, size_t count) { w.ptr += strnlen(w.ptr, count); }
 
-// Moves on by count elements that have already been walked by another walk.
-void walk_skip_known(byte_walk &w, size_t count) { w.ptr += count; }
-
 // What the byte search passes over in one step: the positions before the
 // next occurrence of the needle's first mbsstr_platform_needle_max bytes,
 // which strstr finds, when the needle is longer than that. Otherwise nothing
 // is passed over.
-struct byte_seeker {
+struct byte_guide {
     bool by_head;
     char head[mbsstr_platform_needle_max + 1];
 };
 
-void seeker_init(byte_seeker &s, const char *needle, bool by_head)
+void guide_init(byte_guide &s, const char *needle, bool by_head)
 {
     s.by_head = by_head;
     if (by_head) {
@@ -79,7 +76,7 @@ void seeker_init(byte_seeker &s, const char *needle, bool by_head)
 // Moves w on to the next position where the needle may begin, setting passed
 // to the number of positions moved over; false, with w unmoved, when the rest
 // of the haystack has none.
-bool walk_seek(byte_walk &w, const byte_seeker &s, size_t &passed)
+bool walk_seek(byte_walk &w, const byte_guide &s, size_t &passed)
 {
     passed = 0;
     if (!s.by_head) {
@@ -114,6 +111,7 @@ void walk_skip(mbuiter &w, size_t count)
     }
 }
 
+// Moves on by count characters that another walk has already passed.
 void walk_skip_known(mbuiter &w, size_t count)
 {
     for (; count > 0; --count) {
@@ -124,23 +122,91 @@ void walk_skip_known(mbuiter &w, size_t count)
 
 // Characters are never skipped by their bytes: in the double-byte encodings
 // a byte equal to the first character's may lie inside another character.
-struct char_seeker {};
+// What the search by characters keeps at hand instead is the needle's first
+// characters, decoded once for the comparisons at every position. A clean
+// one is valid and both begins and leaves the initial conversion state: the
+// same bytes at a character boundary of the haystack, in the initial state,
+// are the same character, so they are taken as it without decoding them. A
+// basic byte is never taken so: a walk decides it by one table lookup.
+constexpr size_t char_guide_size = 16;
 
-bool walk_seek(mbuiter &, const char_seeker &, size_t &passed)
+// Whether the character that w has just decoded is clean, w having been in
+// the initial state before it when from_initial.
+bool is_clean(const mbuiter &w, bool from_initial)
+{
+    return !is_basic(*w.cur.ptr) && from_initial && w.cur.valid && !w.shifted;
+}
+
+struct char_guide {
+    size_t count;  // characters at hand: the needle's first, at most char_guide_size
+    mbchar chars[char_guide_size];
+    bool clean[char_guide_size];
+    mbuiter rest;  // the needle's walk at chars[count], not yet decoded
+};
+
+void guide_init(char_guide &g, const char *needle)
+{
+    walk_init(g.rest, needle);
+    for (g.count = 0; g.count < char_guide_size; ++g.count) {
+        const bool from_initial = !g.rest.shifted;
+        if (!walk_avail(g.rest)) {
+            break;
+        }
+        g.chars[g.count] = g.rest.cur;
+        g.clean[g.count] = is_clean(g.rest, from_initial);
+        walk_advance(g.rest);
+    }
+}
+
+bool walk_seek(mbuiter &, const char_guide &, size_t &passed)
 {
     passed = 0;
     return true;
 }
 
+// Whether w has a character left, as walk_avail, where its bytes are those
+// of the clean character c taken as c without decoding. The bytes are
+// compared one by one, so that none after the haystack's end is read.
+[[gnu::always_inline]] inline bool walk_avail_as(mbuiter &w, const mbchar &c, bool clean)
+{
+    if (clean && !w.ready && !w.shifted) {
+        size_t i = 0;
+        while (i < c.nbytes && w.cur.ptr[i] == c.ptr[i]) {
+            ++i;
+        }
+        if (i == c.nbytes) {
+            const char *at = w.cur.ptr;
+            w.cur = c;
+            w.cur.ptr = at;
+            w.ready = true;
+            return true;
+        }
+    }
+    return walk_avail(w);
+}
+
+bool walk_avail_at(mbuiter &w, const char_guide &g)
+{
+    return walk_avail_as(w, g.chars[0], g.clean[0]);
+}
+
+bool walk_avail_at(byte_walk &w, const byte_guide &) { return walk_avail(w); }
+
+size_t elem_bytes(char) { return 1; }
+size_t elem_bytes(const mbchar &c) { return c.nbytes; }
+
 // table[i] for 1 <= i < m: how far a candidate moves when the needle's first
 // i elements matched and the next did not, that is i minus the length of the
 // longest proper border of those i elements. table[0] is never used. Each
-// comparison adds one to comparisons.
+// comparison adds one to comparisons. Gives whether every two elements found
+// equal had the same number of bytes: every border of the needle then has
+// the byte lengths of the prefix it repeats.
 template <typename Elem>
-void build_shift_table(const Elem *needle, size_t m, size_t *table, size_t &comparisons)
+bool build_shift_table(const Elem *needle, size_t m, size_t *table, size_t &comparisons)
 {
+    bool uniform = true;
     if (m < 2) {
-        return;
+        return uniform;
     }
     table[1] = 1;
     size_t j = 0;
@@ -148,6 +214,7 @@ void build_shift_table(const Elem *needle, size_t m, size_t *table, size_t &comp
         for (;;) {
             ++comparisons;
             if (elem_equal(needle[i - 1], needle[j])) {
+                uniform = uniform && elem_bytes(needle[i - 1]) == elem_bytes(needle[j]);
                 ++j;
                 table[i] = i - j;
                 break;
@@ -159,38 +226,76 @@ void build_shift_table(const Elem *needle, size_t m, size_t *table, size_t &comp
             j -= table[j];
         }
     }
+    return uniform;
 }
 
-// The leftmost occurrence of the m elements at needle in haystack, or null.
-// r is the candidate start and p the next element to compare, j elements
-// after r. Each comparison moves p or r forward, and neither passes the
-// haystack's end, so there are fewer than twice as many as elements; each
-// adds one to comparisons.
-template <typename Walk, typename Elem>
-const char *kmp_scan(const char *haystack, const Elem *needle, size_t m, const size_t *table,
+// The leftmost occurrence of the m bytes at needle in haystack, or null. The
+// candidate start is j bytes behind p, the next byte to compare. Each
+// comparison moves p or the candidate forward, and neither passes the
+// haystack's end, so there are fewer than twice as many as bytes; each adds
+// one to comparisons.
+const char *kmp_scan(const char *haystack, const char *needle, size_t m, const size_t *table,
                      size_t &comparisons)
 {
-    Walk r;
-    Walk p;
-    walk_init(r, haystack);
+    size_t j = 0;
+    for (const char *p = haystack; *p != '\0';) {
+        ++comparisons;
+        if (*p == needle[j]) {
+            ++p;
+            if (++j == m) {
+                return p - m;
+            }
+        } else if (j > 0) {
+            // build_shift_table has set table[1] to table[m - 1], and 0 < j < m.
+            j -= table[j];
+        } else {
+            ++p;
+        }
+    }
+    return nullptr;
+}
+
+// The same over the m characters at needle, with one decoding walk p of the
+// haystack. The candidate start is j characters behind p. While each of those
+// j characters has the byte length of the needle character it stands
+// against, which a shift keeps when the needle is uniform, the start is as
+// many bytes behind p as the needle's first j characters have. Otherwise it
+// is found at a match by walking on from where the candidate began, once
+// more over the characters since then.
+const char *kmp_scan(const char *haystack, const mbchar *needle, size_t m, const size_t *table,
+                     bool uniform, size_t &comparisons)
+{
+    mbuiter p;
     walk_init(p, haystack);
+    mbuiter begun = p;
+    size_t p_count = 0;
+    size_t begun_count = 0;
+    bool lengths_kept = true;
     size_t j = 0;
     while (walk_avail(p)) {
         ++comparisons;
         if (elem_equal(needle[j], walk_elem(p))) {
-            ++j;
+            if (j == 0) {
+                begun = p;
+                begun_count = p_count;
+                lengths_kept = true;
+            }
+            lengths_kept = lengths_kept && p.cur.nbytes == needle[j].nbytes;
             walk_advance(p);
-            if (j == m) {
-                return walk_pos(r);
+            ++p_count;
+            if (++j == m) {
+                if (lengths_kept) {
+                    return walk_pos(p) - (needle[m - 1].ptr + needle[m - 1].nbytes - needle[0].ptr);
+                }
+                walk_skip_known(begun, p_count - m - begun_count);
+                return walk_pos(begun);
             }
         } else if (j > 0) {
-            // build_shift_table has set table[1] to table[m - 1], and 0 < j < m.
-            const size_t shift = table[j];
-            j -= shift;
-            walk_skip_known(r, shift);
+            j -= table[j];
+            lengths_kept = lengths_kept && uniform;
         } else {
-            walk_skip_known(r, 1);
             walk_advance(p);
+            ++p_count;
         }
     }
     return nullptr;
@@ -214,7 +319,7 @@ bool knuth_morris_pratt(const char *haystack, const char *needle, size_t m, cons
     }
     size_t comparisons = 0;
     build_shift_table(needle, m, table, comparisons);
-    *result = kmp_scan<byte_walk>(haystack, needle, m, table, comparisons);
+    *result = kmp_scan(haystack, needle, m, table, comparisons);
     mbsstr_seam::note_fast_search(frame.kind(), comparisons);
     return true;
 }
@@ -256,8 +361,8 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
     INVARIANT(count == m && !mbuiter_avail(&it));
 
     size_t comparisons = 0;
-    build_shift_table(chars, m, table, comparisons);
-    *result = kmp_scan<mbuiter>(haystack, chars, m, table, comparisons);
+    const bool uniform = build_shift_table(chars, m, table, comparisons);
+    *result = kmp_scan(haystack, chars, m, table, uniform, comparisons);
     mbsstr_seam::note_fast_search(frame.kind(), comparisons);
     return true;
 }
@@ -311,20 +416,46 @@ enum class comparison { differs, found, haystack_ended };
 // Compares the needle after its first element with the haystack after h,
 // whose element equals the needle's first, adding one to comparisons for
 // each pair compared.
-template <typename Walk>
-comparison compare_rest(const Walk &h, const char *needle, size_t &comparisons)
+comparison compare_rest(const byte_walk &h, const char *needle, const byte_guide &,
+                        size_t &comparisons)
 {
-    Walk rest_h = h;
+    for (const char *p = h.ptr + 1, *n = needle + 1;; ++p, ++n) {
+        if (*n == '\0') {
+            return comparison::found;
+        }
+        if (*p == '\0') {
+            return comparison::haystack_ended;
+        }
+        ++comparisons;
+        if (*p != *n) {
+            return comparison::differs;
+        }
+    }
+}
+
+// The same in characters: the needle's characters at hand first, then the
+// rest of its walk.
+comparison compare_rest(const mbuiter &h, const char *, const char_guide &g, size_t &comparisons)
+{
+    mbuiter rest_h = h;
     walk_advance(rest_h);
-    Walk rest_n;
-    walk_init(rest_n, needle);
-    INVARIANT(walk_avail(rest_n));
-    walk_advance(rest_n);
+    INVARIANT(g.count > 0);
+    for (size_t k = 1; k < g.count; ++k, walk_advance(rest_h)) {
+        if (!walk_avail_as(rest_h, g.chars[k], g.clean[k])) {
+            return comparison::haystack_ended;
+        }
+        ++comparisons;
+        if (!elem_equal(walk_elem(rest_h), g.chars[k])) {
+            return comparison::differs;
+        }
+    }
+    mbuiter rest_n = g.rest;
     for (;; walk_advance(rest_h), walk_advance(rest_n)) {
+        const bool from_initial = !rest_n.shifted;
         if (!walk_avail(rest_n)) {
             return comparison::found;
         }
-        if (!walk_avail(rest_h)) {
+        if (!walk_avail_as(rest_h, rest_n.cur, is_clean(rest_n, from_initial))) {
             return comparison::haystack_ended;
         }
         ++comparisons;
@@ -348,8 +479,8 @@ comparison compare_rest(const Walk &h, const char *needle, size_t &comparisons)
 // without the seeker, and the work is still linear: each position passed
 // over costs strstr a bounded amount, and each position compared is counted
 // in full.
-template <typename Walk, typename Seeker>
-const char *simple_search_counted(const char *haystack, const char *needle, const Seeker &seeker,
+template <typename Walk, typename Guide>
+const char *simple_search_counted(const char *haystack, const char *needle, const Guide &guide,
                                   size_t &comparisons)
 {
     Walk first;
@@ -363,7 +494,7 @@ const char *simple_search_counted(const char *haystack, const char *needle, cons
     walk_init(c.needle_cursor, needle);
     Walk h;
     const char *found = nullptr;
-    for (walk_init(h, haystack); walk_avail(h); walk_advance(h)) {
+    for (walk_init(h, haystack); walk_avail_at(h, guide); walk_advance(h)) {
         if (switch_due(c)) {
             if (needle_measured(c)) {
                 const char *start = fast_search_start(h, haystack);
@@ -375,7 +506,7 @@ const char *simple_search_counted(const char *haystack, const char *needle, cons
             }
         } else if (!c.try_fast || c.outer >= switch_min_positions) {
             size_t passed = 0;
-            if (!walk_seek(h, seeker, passed)) {
+            if (!walk_seek(h, guide, passed)) {
                 break;
             }
             c.outer += passed;
@@ -385,7 +516,7 @@ const char *simple_search_counted(const char *haystack, const char *needle, cons
         ++c.outer;
         ++c.comparisons;
         if (elem_equal(walk_elem(h), first_elem)) {
-            const comparison r = compare_rest(h, needle, c.comparisons);
+            const comparison r = compare_rest(h, needle, guide, c.comparisons);
             if (r != comparison::differs) {
                 found = r == comparison::found ? walk_pos(h) : nullptr;
                 break;
@@ -396,11 +527,11 @@ const char *simple_search_counted(const char *haystack, const char *needle, cons
     return found;
 }
 
-template <typename Walk, typename Seeker>
-const char *simple_search(const char *haystack, const char *needle, const Seeker &seeker)
+template <typename Walk, typename Guide>
+const char *simple_search(const char *haystack, const char *needle, const Guide &guide)
 {
     size_t comparisons = 0;
-    const char *found = simple_search_counted<Walk>(haystack, needle, seeker, comparisons);
+    const char *found = simple_search_counted<Walk>(haystack, needle, guide, comparisons);
     mbsstr_seam::note_simple_search(comparisons);
     return found;
 }
@@ -482,7 +613,9 @@ const char *mbsstr(const char *haystack, const char *needle)
 {
     if (MB_CUR_MAX > 1 && !bytes_agree_with_characters(needle)) {
         mbsstr_seam::note_path(mbsstr_path::characters);
-        return simple_search<mbuiter>(haystack, needle, char_seeker{});
+        char_guide guide;
+        guide_init(guide, needle);
+        return simple_search<mbuiter>(haystack, needle, guide);
     }
     const bool platform = !mbsstr_seam::platform_search_denied();
     const bool longer =
@@ -492,7 +625,7 @@ const char *mbsstr(const char *haystack, const char *needle)
         return strstr(haystack, needle);
     }
     mbsstr_seam::note_path(mbsstr_path::bytes);
-    byte_seeker seeker;
-    seeker_init(seeker, needle, platform && longer);
-    return simple_search<byte_walk>(haystack, needle, seeker);
+    byte_guide guide;
+    guide_init(guide, needle, platform && longer);
+    return simple_search<byte_walk>(haystack, needle, guide);
 }
