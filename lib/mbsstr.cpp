@@ -137,11 +137,22 @@ bool is_clean(const mbuiter &w, bool from_initial)
     return !is_basic(*w.cur.ptr) && from_initial && w.cur.valid && !w.shifted;
 }
 
+// The same for a character of a needle whose every character began and left
+// the initial state.
+bool is_clean(const mbchar &c) { return !is_basic(*c.ptr) && c.valid; }
+
 struct char_guide {
     size_t count;  // characters at hand: the needle's first, at most char_guide_size
     mbchar chars[char_guide_size];
     bool clean[char_guide_size];
     mbuiter rest;  // the needle's walk at chars[count], not yet decoded
+    // The needle's clean characters from chars[count] on, as far as a
+    // comparison has matched them by their bytes: so many characters of so
+    // many bytes, and the needle's walk after them. Where the haystack holds
+    // those bytes, in the initial state, it holds those characters.
+    size_t known_chars;
+    size_t known_bytes;
+    mbuiter known_rest;
 };
 
 void guide_init(char_guide &g, const char *needle)
@@ -156,6 +167,9 @@ void guide_init(char_guide &g, const char *needle)
         g.clean[g.count] = is_clean(g.rest, from_initial);
         walk_advance(g.rest);
     }
+    g.known_chars = 0;
+    g.known_bytes = 0;
+    g.known_rest = g.rest;
 }
 
 bool walk_seek(mbuiter &, const char_guide &, size_t &passed)
@@ -167,22 +181,28 @@ bool walk_seek(mbuiter &, const char_guide &, size_t &passed)
 // Whether w has a character left, as walk_avail, where its bytes are those
 // of the clean character c taken as c without decoding. The bytes are
 // compared one by one, so that none after the haystack's end is read.
+[[gnu::always_inline]] inline bool takes_bytes(mbuiter &w, const mbchar &c, bool clean)
+{
+    if (!clean || w.ready || w.shifted) {
+        return false;
+    }
+    size_t i = 0;
+    while (i < c.nbytes && w.cur.ptr[i] == c.ptr[i]) {
+        ++i;
+    }
+    if (i < c.nbytes) {
+        return false;
+    }
+    const char *at = w.cur.ptr;
+    w.cur = c;
+    w.cur.ptr = at;
+    w.ready = true;
+    return true;
+}
+
 [[gnu::always_inline]] inline bool walk_avail_as(mbuiter &w, const mbchar &c, bool clean)
 {
-    if (clean && !w.ready && !w.shifted) {
-        size_t i = 0;
-        while (i < c.nbytes && w.cur.ptr[i] == c.ptr[i]) {
-            ++i;
-        }
-        if (i == c.nbytes) {
-            const char *at = w.cur.ptr;
-            w.cur = c;
-            w.cur.ptr = at;
-            w.ready = true;
-            return true;
-        }
-    }
-    return walk_avail(w);
+    return takes_bytes(w, c, clean) || walk_avail(w);
 }
 
 bool walk_avail_at(mbuiter &w, const char_guide &g)
@@ -261,9 +281,11 @@ const char *kmp_scan(const char *haystack, const char *needle, size_t m, const s
 // against, which a shift keeps when the needle is uniform, the start is as
 // many bytes behind p as the needle's first j characters have. Otherwise it
 // is found at a match by walking on from where the candidate began, once
-// more over the characters since then.
+// more over the characters since then. Where every needle character began
+// and left the initial state, p takes the bytes of a clean needle character
+// as that character without decoding them.
 const char *kmp_scan(const char *haystack, const mbchar *needle, size_t m, const size_t *table,
-                     bool uniform, size_t &comparisons)
+                     bool uniform, bool stateless, size_t &comparisons)
 {
     mbuiter p;
     walk_init(p, haystack);
@@ -272,7 +294,7 @@ const char *kmp_scan(const char *haystack, const mbchar *needle, size_t m, const
     size_t begun_count = 0;
     bool lengths_kept = true;
     size_t j = 0;
-    while (walk_avail(p)) {
+    while (walk_avail_as(p, needle[j], stateless && is_clean(needle[j]))) {
         ++comparisons;
         if (elem_equal(needle[j], walk_elem(p))) {
             if (j == 0) {
@@ -352,8 +374,15 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
     auto *table = static_cast<size_t *>(static_cast<void *>(chars + m));
 
     mbuiter it;
+    walk_init(it, needle);
     size_t count = 0;
-    for (walk_init(it, needle); count < m && mbuiter_avail(&it); mbuiter_advance(&it)) {
+    bool stateless = true;
+    for (;; mbuiter_advance(&it)) {
+        const bool from_initial = !it.shifted;
+        if (count == m || !mbuiter_avail(&it)) {
+            break;
+        }
+        stateless = stateless && from_initial && !it.shifted;
         copy_char(chars[count++], it.cur);
     }
     // mbslen counts what the walk yields; anything else would leave records
@@ -362,7 +391,7 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
 
     size_t comparisons = 0;
     const bool uniform = build_shift_table(chars, m, table, comparisons);
-    *result = kmp_scan(haystack, chars, m, table, uniform, comparisons);
+    *result = kmp_scan(haystack, chars, m, table, uniform, stateless, comparisons);
     mbsstr_seam::note_fast_search(frame.kind(), comparisons);
     return true;
 }
@@ -435,7 +464,7 @@ comparison compare_rest(const byte_walk &h, const char *needle, const byte_guide
 
 // The same in characters: the needle's characters at hand first, then the
 // rest of its walk.
-comparison compare_rest(const mbuiter &h, const char *, const char_guide &g, size_t &comparisons)
+comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &comparisons)
 {
     mbuiter rest_h = h;
     walk_advance(rest_h);
@@ -450,17 +479,35 @@ comparison compare_rest(const mbuiter &h, const char *, const char_guide &g, siz
         }
     }
     mbuiter rest_n = g.rest;
-    for (;; walk_advance(rest_h), walk_advance(rest_n)) {
+    // strncmp stops at the haystack's end: the needle's bytes hold no NUL.
+    if (g.known_chars > 0 && !rest_h.ready && !rest_h.shifted &&
+        strncmp(rest_h.cur.ptr, g.rest.cur.ptr, g.known_bytes) == 0) {
+        comparisons += g.known_chars;
+        rest_h.cur.ptr += g.known_bytes;
+        rest_n = g.known_rest;
+    }
+    bool extends = rest_n.cur.ptr == g.known_rest.cur.ptr;
+    for (;;) {
         const bool from_initial = !rest_n.shifted;
         if (!walk_avail(rest_n)) {
             return comparison::found;
         }
-        if (!walk_avail_as(rest_h, rest_n.cur, is_clean(rest_n, from_initial))) {
+        const bool taken = takes_bytes(rest_h, rest_n.cur, is_clean(rest_n, from_initial));
+        if (!taken && !walk_avail(rest_h)) {
             return comparison::haystack_ended;
         }
         ++comparisons;
         if (!elem_equal(walk_elem(rest_h), walk_elem(rest_n))) {
             return comparison::differs;
+        }
+        const size_t nbytes = rest_n.cur.nbytes;
+        walk_advance(rest_h);
+        walk_advance(rest_n);
+        extends = extends && taken;
+        if (extends) {
+            ++g.known_chars;
+            g.known_bytes += nbytes;
+            g.known_rest = rest_n;
         }
     }
 }
@@ -480,7 +527,7 @@ comparison compare_rest(const mbuiter &h, const char *, const char_guide &g, siz
 // over costs strstr a bounded amount, and each position compared is counted
 // in full.
 template <typename Walk, typename Guide>
-const char *simple_search_counted(const char *haystack, const char *needle, const Guide &guide,
+const char *simple_search_counted(const char *haystack, const char *needle, Guide &guide,
                                   size_t &comparisons)
 {
     Walk first;
@@ -528,7 +575,7 @@ const char *simple_search_counted(const char *haystack, const char *needle, cons
 }
 
 template <typename Walk, typename Guide>
-const char *simple_search(const char *haystack, const char *needle, const Guide &guide)
+const char *simple_search(const char *haystack, const char *needle, Guide &guide)
 {
     size_t comparisons = 0;
     const char *found = simple_search_counted<Walk>(haystack, needle, guide, comparisons);
