@@ -389,6 +389,15 @@ TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
     EXPECT_TRUE(finds("\x90\x30", "0", 1));  // 90 cut short: 30 is a digit
     ASSERT_TRUE(use_locale("ja_JP.EUC-JP"));
     EXPECT_TRUE(finds("\x8F\xB0\xA1", "\xB0\xA1", -1));  // the tail of U+4E02
+    // Periodic needles longer than the characters kept at hand, whose
+    // matched prefix is later compared by its bytes: found after a switch,
+    // and past a run that a letter breaks.
+    const std::string gen = "\xB8\xC0";  // U+8A00
+    const std::string yo = "\xCD\xD5";   // U+8449
+    EXPECT_TRUE(finds(repeat(gen, 40) + yo, repeat(gen, 30) + yo, 20));
+    EXPECT_EQ(probe.last.switches, 1u);
+    EXPECT_TRUE(finds(repeat(gen, 25) + "x" + repeat(gen, 25) + yo, repeat(gen, 20) + yo, 61));
+    EXPECT_TRUE(finds(repeat(gen, 25) + "x" + repeat(gen, 19) + yo, repeat(gen, 20) + yo, -1));
     // A character of two code points is neither its first code point alone
     // nor another character that begins with it.
     ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
