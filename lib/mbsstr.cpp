@@ -64,25 +64,25 @@ struct byte_guide {
     char head[mbsstr_platform_needle_max + 1];
 };
 
-void guide_init(byte_guide &s, const char *needle, bool by_head)
+void guide_init(byte_guide &g, const char *needle, bool by_head)
 {
-    s.by_head = by_head;
+    g.by_head = by_head;
     if (by_head) {
-        memcpy(s.head, needle, mbsstr_platform_needle_max);
-        s.head[mbsstr_platform_needle_max] = '\0';
+        memcpy(g.head, needle, mbsstr_platform_needle_max);
+        g.head[mbsstr_platform_needle_max] = '\0';
     }
 }
 
 // Moves w on to the next position where the needle may begin, setting passed
 // to the number of positions moved over; false, with w unmoved, when the rest
 // of the haystack has none.
-bool walk_seek(byte_walk &w, const byte_guide &s, size_t &passed)
+bool walk_seek(byte_walk &w, const byte_guide &g, size_t &passed)
 {
     passed = 0;
-    if (!s.by_head) {
+    if (!g.by_head) {
         return true;
     }
-    const char *next = strstr(w.ptr, s.head);
+    const char *next = strstr(w.ptr, g.head);
     if (next == nullptr) {
         return false;
     }
@@ -178,9 +178,12 @@ bool walk_seek(mbuiter &, const char_guide &, size_t &passed)
     return true;
 }
 
-// Whether w has a character left, as walk_avail, where its bytes are those
-// of the clean character c taken as c without decoding. The bytes are
-// compared one by one, so that none after the haystack's end is read.
+// Takes the character at w, which is not yet decoded and in the initial
+// state, as the clean character c when its bytes are c's; false, with w as it
+// was, otherwise. The bytes are compared one by one, so that none after the
+// haystack's end is read. This and walk_avail_as run at every comparison of
+// the search by characters: inlined there, they save an eighth of its
+// instructions on typical text.
 [[gnu::always_inline]] inline bool takes_bytes(mbuiter &w, const mbchar &c, bool clean)
 {
     if (!clean || w.ready || w.shifted) {
@@ -200,6 +203,7 @@ bool walk_seek(mbuiter &, const char_guide &, size_t &passed)
     return true;
 }
 
+// Whether w has a character left, as walk_avail, taking it as c where it can.
 [[gnu::always_inline]] inline bool walk_avail_as(mbuiter &w, const mbchar &c, bool clean)
 {
     return takes_bytes(w, c, clean) || walk_avail(w);
@@ -520,10 +524,10 @@ comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &c
 //
 // Where the rule has been tested and does not hold (or has been given up),
 // positions at which the needle cannot begin only leave the counts further
-// below it, so the bytes path passes over them at once with its seeker,
+// below it, so the bytes path passes over them at once with its guide,
 // counting one comparison for each, the least that the simple comparison
 // makes there. The switch therefore never comes earlier than it would
-// without the seeker, and the work is still linear: each position passed
+// without the guide, and the work is still linear: each position passed
 // over costs strstr a bounded amount, and each position compared is counted
 // in full.
 template <typename Walk, typename Guide>
