@@ -264,7 +264,7 @@ const char *kmp_scan(const char *haystack, const char *needle, size_t m, const s
     size_t j = 0;
     for (const char *p = haystack; *p != '\0';) {
         ++comparisons;
-        if (*p == needle[j]) {
+        if (elem_equal(*p, needle[j])) {
             ++p;
             if (++j == m) {
                 return p - m;
@@ -460,7 +460,7 @@ comparison compare_rest(const byte_walk &h, const char *needle, const byte_guide
             return comparison::haystack_ended;
         }
         ++comparisons;
-        if (*p != *n) {
+        if (!elem_equal(*p, *n)) {
             return comparison::differs;
         }
     }
