@@ -371,6 +371,15 @@ TEST_F(Mbsstr, CharacterBoundariesInUtf8)
     EXPECT_TRUE(finds("\xE2\x80\x90\x80\x80", "\x80\x90\x80\x80", -1));
 }
 
+// Zeroes the stack that the next calls will use for their frames.
+__attribute__((noinline)) void clear_stack()
+{
+    volatile unsigned char bytes[32768];
+    for (auto &b : bytes) {
+        b = 0;
+    }
+}
+
 TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
 {
     // A second byte that equals an ASCII needle is no occurrence of it.
@@ -408,7 +417,9 @@ TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
                       "b",
                       "b", 2));
     // ... also once the search has its table, whose copy of the needle must
-    // keep the composite character's flag.
+    // keep the composite character's flag: the stack below is cleared first,
+    // so that a flag left unset would read false.
+    clear_stack();
     EXPECT_TRUE(finds(repeat("a", 300) + "\x88\x66", repeat("a", 20) + "\x88\x62", -1));
     EXPECT_EQ(probe.last.switches, 1u);
     ASSERT_TRUE(use_locale("ja_JP.EUC-JISX0213"));
