@@ -13,8 +13,11 @@ import shutil
 import subprocess
 import sys
 
+# The seam's names, and those its points had when they were compiled into
+# every build.
 HOOK = re.compile(r"mbsstr_seam|mbsstr_active_probe|mbsstr_probe|mbsstr_stats|"
-                  r"probe|note_\w+|\w+_denied")
+                  r"\bnote_(path|switch|fast_start|fast_search|simple_search)\b|"
+                  r"\b(table|platform_search|byte_search)_denied\b")
 
 
 def main():
