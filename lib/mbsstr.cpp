@@ -7,7 +7,6 @@
 #include "invariant.h"
 #include "malloca.h"
 #include "mbchar.h"
-#include "mbslen.h"
 #include "mbsstr_internal.h"
 #include "mbuiter.h"
 
@@ -52,8 +51,14 @@ void walk_advance(byte_walk &w) { ++w.ptr; }
 const char *walk_pos(const byte_walk &w) { return w.ptr; }
 bool elem_equal(char a, char b) { return a == b; }
 
-// Moves on by at most count elements, stopping at the end of the string.
-void walk_skip(byte_walk &w, size_t count) { w.ptr += strnlen(w.ptr, count); }
+// Moves on by at most count elements, stopping at the end of the string;
+// gives how many it moved by.
+size_t walk_skip(byte_walk &w, size_t count)
+{
+    const size_t moved = strnlen(w.ptr, count);
+    w.ptr += moved;
+    return moved;
+}
 
 // What the byte search passes over in one step: the positions before the
 // next occurrence of the needle's first mbsstr_platform_needle_max bytes,
@@ -104,11 +109,13 @@ void walk_advance(mbuiter &w) { mbuiter_advance(&w); }
 const char *walk_pos(const mbuiter &w) { return w.cur.ptr; }
 bool elem_equal(const mbchar &a, const mbchar &b) { return mbchar_equal(a, b); }
 
-void walk_skip(mbuiter &w, size_t count)
+size_t walk_skip(mbuiter &w, size_t count)
 {
-    for (; count > 0 && mbuiter_avail(&w); --count) {
+    size_t moved = 0;
+    for (; moved < count && mbuiter_avail(&w); ++moved) {
         mbuiter_advance(&w);
     }
+    return moved;
 }
 
 // Moves on by count characters that another walk has already passed.
@@ -364,11 +371,12 @@ void copy_char(mbchar &to, const mbchar &from)
 static_assert(sizeof(mbchar) % alignof(size_t) == 0,
               "the shift table follows the needle's characters in one block");
 
-// The same in characters, with the needle decoded once into the work block,
-// its characters followed by the shift table.
-bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, const char **result)
+// The same for the needle of needle_chars characters, decoded once into the
+// work block, its characters followed by the shift table.
+bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, size_t needle_chars,
+                                  const char **result)
 {
-    const size_t m = mbslen(needle);
+    const size_t m = needle_chars;
     table_frame frame;
     void *block = obtain_table(frame, m, sizeof(mbchar) + sizeof(size_t));
     if (block == nullptr) {
@@ -389,8 +397,8 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
         stateless = stateless && from_initial && !it.shifted;
         copy_char(chars[count++], it.cur);
     }
-    // mbslen counts what the walk yields; anything else would leave records
-    // unset or the needle cut short.
+    // The needle cursor has counted what the walk yields; anything else would
+    // leave records unset or the needle cut short.
     INVARIANT(count == m && !mbuiter_avail(&it));
 
     size_t comparisons = 0;
@@ -405,14 +413,16 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, cons
 const char *fast_search_start(const byte_walk &h, const char *) { return h.ptr; }
 const char *fast_search_start(const mbuiter &, const char *haystack) { return haystack; }
 
-bool fast_search(const byte_walk &, const char *start, const char *needle, const char **result)
+bool fast_search(const byte_walk &, const char *start, const char *needle, size_t m,
+                 const char **result)
 {
-    return knuth_morris_pratt(start, needle, strlen(needle), result);
+    return knuth_morris_pratt(start, needle, m, result);
 }
 
-bool fast_search(const mbuiter &, const char *start, const char *needle, const char **result)
+bool fast_search(const mbuiter &, const char *start, const char *needle, size_t m,
+                 const char **result)
 {
-    return knuth_morris_pratt_multibyte(start, needle, result);
+    return knuth_morris_pratt_multibyte(start, needle, m, result);
 }
 
 // The bookkeeping of one simple search.
@@ -423,6 +433,7 @@ struct simple_counts {
     size_t comparisons = 0;  // element comparisons so far
     size_t last = 0;         // comparisons at the needle cursor's last move
     Walk needle_cursor;      // min(m, last) elements into the needle
+    size_t measured = 0;     // min(m, last): the needle's length once at its end
 };
 
 // Whether the switch rule's counts hold at this position.
@@ -439,7 +450,7 @@ bool switch_due(const simple_counts<Walk> &c)
 template <typename Walk>
 bool needle_measured(simple_counts<Walk> &c)
 {
-    walk_skip(c.needle_cursor, c.comparisons - c.last);
+    c.measured += walk_skip(c.needle_cursor, c.comparisons - c.last);
     c.last = c.comparisons;
     return !walk_avail(c.needle_cursor);
 }
@@ -550,7 +561,7 @@ const char *simple_search_counted(const char *haystack, const char *needle, Guid
             if (needle_measured(c)) {
                 const char *start = fast_search_start(h, haystack);
                 mbsstr_seam::note_switch(walk_pos(h), start, c.outer, c.comparisons);
-                if (fast_search(h, start, needle, &found)) {
+                if (fast_search(h, start, needle, c.measured, &found)) {
                     break;
                 }
                 c.try_fast = false;

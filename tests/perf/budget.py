@@ -88,22 +88,22 @@ CEILINGS = {
 SEARCH_CEILINGS = {
     'C bytes/english64': 1.28,
     'C bytes/english1024': 0.93,
-    'C bytes/periodic': 30.03,
-    'C.UTF-8 bytes/periodic_e': 34.98,
+    'C bytes/periodic': 28.91,
+    'C.UTF-8 bytes/periodic_e': 33.86,
     'C bytes/absent': 0.57,
     'C bytes/late': 0.57,
     'ja_JP.EUC-JP characters/text': 203.26,
     'ja_JP.EUC-JP characters/periodic4': 321.21,
-    'ja_JP.EUC-JP characters/periodic': 450.48,
+    'ja_JP.EUC-JP characters/periodic': 395.89,
     'zh_HK.BIG5-HKSCS characters/text': 182.04,
     'zh_HK.BIG5-HKSCS characters/periodic4': 304.16,
-    'zh_HK.BIG5-HKSCS characters/periodic': 420.64,
+    'zh_HK.BIG5-HKSCS characters/periodic': 370.31,
     'zh_CN.GB18030 characters/text': 192.72,
     'zh_CN.GB18030 characters/periodic4': 318.46,
-    'zh_CN.GB18030 characters/periodic': 445.66,
+    'zh_CN.GB18030 characters/periodic': 391.76,
     'C.UTF-8 characters/text': 164.64,
     'C.UTF-8 characters/periodic4': 206.81,
-    'C.UTF-8 characters/periodic': 290.98,
+    'C.UTF-8 characters/periodic': 285.2,
 }
 
 
