@@ -153,6 +153,65 @@ inline const char english_needle[] = "friendly greeting of Quorvin";
 inline const char multilingual_needle[] =
     "sch\xc3\xb6ne \xd0\x9c\xd0\xb8\xd1\x80 \xe4\xb8\x96\xe7\x95\x8c!";
 
+// Typical text of three double-byte encodings: Japanese words in EUC-JP,
+// Traditional Chinese in BIG5-HKSCS, Simplified Chinese in GB18030, each
+// with a phrase found once at the end (no two words of a text are adjacent
+// in it, and "no" (U+306E) is not among the Japanese words).
+inline const char *const euc_jp_words[] = {
+    "\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf",
+    "\xc0\xa4\xb3\xa6",
+    "\xb0\xa7\xbb\xa2",
+    "\xb8\xc0\xcd\xd5",
+    "\xa5\xd7\xa5\xed\xa5\xb0\xa5\xe9\xa5\xe0",
+    "\xcb\xdd\xcc\xf5",
+    "\xbe\xae\xa4\xb5\xa4\xca",
+    "\xc0\xb5\xb3\xce",
+    "\xbd\xd0\xce\xcf",
+    "\xc9\xb8\xbd\xe0",
+    "\xa5\xab\xa5\xbf\xa5\xed\xa5\xb0",
+    "\xcd\xa7\xc3\xa3",
+    "\xcc\xbe\xc1\xb0",
+    "\xba\xee\xbc\xd4",
+    "\xc8\xc7",
+};
+inline const char euc_jp_needle[] = "\xb0\xa7\xbb\xa2\xa4\xce\xb8\xc0\xcd\xd5";
+inline const char *const big5hkscs_words[] = {
+    "\xa7\x41\xa6\x6e", "\xa5\x40\xac\xc9", "\xb0\xdd\xad\xd4", "\xbb\x79\xa8\xa5",
+    "\xb5\x7b\xa6\xa1", "\xc2\xbd\xc4\xb6", "\xa4\x70",         "\xb7\xc7\xbd\x54",
+    "\xbf\xe9\xa5\x58", "\xbc\xd0\xb7\xc7", "\xa5\xd8\xbf\xfd", "\xaa\x42\xa4\xcd",
+    "\xa6\x57\xa6\x72", "\xa7\x40\xaa\xcc", "\xaa\xa9\xa5\xbb",
+};
+inline const char big5hkscs_needle[] = "\xb0\xdd\xad\xd4\xbb\x79\xa8\xa5";
+inline const char *const gb18030_words[] = {
+    "\xc4\xe3\xba\xc3", "\xca\xc0\xbd\xe7", "\xce\xca\xba\xf2", "\xd3\xef\xd1\xd4",
+    "\xb3\xcc\xd0\xf2", "\xb7\xad\xd2\xeb", "\xd0\xa1",         "\xd7\xbc\xc8\xb7",
+    "\xca\xe4\xb3\xf6", "\xb1\xea\xd7\xbc", "\xc4\xbf\xc2\xbc", "\xc5\xf3\xd3\xd1",
+    "\xc3\xfb\xd7\xd6", "\xd7\xf7\xd5\xdf", "\xb0\xe6\xb1\xbe",
+};
+inline const char gb18030_needle[] = "\xce\xca\xba\xf2\xd3\xef\xd1\xd4";
+
+// A needle of exactly size bytes for a text of these words: words picked at
+// random, then " Quorvin", which no word holds, so that it is found once, at
+// the end of the text made with it. Its first bytes are cut to size and
+// any UTF-8 continuation bytes left at its start become spaces, so that the
+// needle of a UTF-8 text is valid UTF-8.
+inline std::string needle_of(const char *const *words, size_t n_words, size_t size)
+{
+    std::mt19937 random(54321);
+    std::string s = " Quorvin";
+    while (s.size() < size) {
+        s = std::string(words[random() % n_words]) + " " + s;
+    }
+    s.erase(0, s.size() - size);
+    for (char &c : s) {
+        if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {
+            break;
+        }
+        c = ' ';
+    }
+    return s;
+}
+
 // Words picked at random, with the needle once at the end.
 inline std::string text(const char *const *words, size_t n_words, size_t size,
                         const std::string &needle)

@@ -14,10 +14,17 @@
 //
 // Periodic: a haystack of a two-byte unit u ("ab", or é in UTF-8) ending in
 // the needle u^(m-1) b, m a quarter of the haystack's units, which matches
-// m - 1 units wherever a unit begins. The C library's strstr on this machine
-// compares it afresh at each place, so beside mbsstr, whose own byte search
-// takes such needles, it runs only up to 64 KiB. The time per byte must not
-// grow with the haystack.
+// m - 1 units wherever a unit begins. The C library's strstr compares it
+// afresh at each place on x86-64 CPUs with AVX-512 (with AVX2 and no AVX-512
+// it is linear), so beside mbsstr, whose own byte search takes such needles,
+// it runs only up to 64 KiB. The time per byte must not grow with the
+// haystack.
+//
+// Periodic in every test locale: 1,600,000 units of one character of the
+// locale ending in the needle of 400,000 units, the last another character;
+// in C.UTF-8 the units are letters a and the last is the invalid byte FF,
+// which keeps the search by characters. One search per locale.
+#include <locale.h>
 #include <string.h>
 
 #include <random>
@@ -145,8 +152,64 @@ void search_strstr(benchmark::State &state, input_kind kind)
     set_rates(state, input.haystack.size());
 }
 
+struct locale_units {
+    const char *locale;
+    const char *unit;
+    const char *last;
+};
+
+// A character of one byte or two in each test locale, and another.
+const locale_units periodic_locales[] = {
+    {"C", "a", "b"},
+    {"C.UTF-8", "a", "\xff"},
+    {"de_DE.UTF-8", "\xc3\xa9", "b"},
+    {"de_DE.ISO-8859-1", "\xe9", "b"},
+    {"zh_HK.BIG5-HKSCS", "\xbb\x79", "\xa8\xa5"},
+    {"zh_TW.BIG5", "\xbb\x79", "\xa8\xa5"},
+    {"ja_JP.EUC-JISX0213", "\xb8\xc0", "\xcd\xd5"},
+    {"ja_JP.EUC-JP", "\xb8\xc0", "\xcd\xd5"},
+    {"zh_CN.GBK", "\xd3\xef", "\xd1\xd4"},
+    {"zh_CN.GB18030", "\xd3\xef", "\xd1\xd4"},
+};
+
+void periodic_400k(benchmark::State &state, const locale_units &l)
+{
+    if (!bench_locale(state, l.locale)) {
+        return;
+    }
+    // The report's numbers keep their decimal point.
+    setlocale(LC_NUMERIC, "C");
+    constexpr size_t units = 1600000;
+    constexpr size_t needle_units = 400000;
+    std::string haystack;
+    std::string needle;
+    for (size_t i = 1; i < needle_units; ++i) {
+        needle += l.unit;
+    }
+    needle += l.last;
+    for (size_t i = needle_units; i < units; ++i) {
+        haystack += l.unit;
+    }
+    haystack += needle;
+    const char *const expected = haystack.c_str() + haystack.size() - needle.size();
+    for (auto _ : state) {
+        const char *found = mbsstr(haystack.c_str(), needle.c_str());
+        benchmark::DoNotOptimize(found);
+        if (found != expected) {
+            state.SkipWithError("the occurrence at the end was not found");
+            break;
+        }
+    }
+    set_rates(state, haystack.size());
+}
+
 void register_cases()
 {
+    for (const locale_units &l : periodic_locales) {
+        benchmark::RegisterBenchmark((std::string("mbsstr/periodic_400k/") + l.locale).c_str(),
+                                     periodic_400k, l)
+            ->Iterations(1);
+    }
     benchmark::RegisterBenchmark("mbsstr/names/C", names, "C");
     benchmark::RegisterBenchmark("mbsstr/names/C.UTF-8", names, "C.UTF-8");
     const std::pair<const char *, input_kind> kinds[] = {

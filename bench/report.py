@@ -220,8 +220,10 @@ def readme_table(budgets):
         worst[mode] = max(worst.get(mode, 0.0), float(per))
     ratios = [float(r) for r in re.findall(r"^search, \w+ text, .*: (\d+\.\d+) \(budget",
                                            budgets, re.M)]
-    flat = [float(r) for r in re.findall(r"^search, needle of half .*: (\d+\.\d+) \(budget",
+    flat = [float(r) for r in re.findall(r"^search, needle .*: (\d+\.\d+) \(budget",
                                          budgets, re.M)]
+    walks = [float(r) for r in re.findall(r"^search level, characters/.*, (\d+\.\d+) times one "
+                                          r"decoding walk", budgets, re.M)]
     modes = (("permute", "permuting"), ("long_only", "long-only"), ("require_order", '"+"'),
              ("in_place", '"-"'))
     return [
@@ -241,12 +243,17 @@ def readme_table(budgets):
         + ", ".join(label for _, label in modes)
         + ") | a ceiling per case | "
         + ", ".join(f"{worst[m]:.0f}" if m in worst else "n/a" for m, _ in modes) + " |",
-        "| search instructions, `mbsstr` ÷ `strstr` (English and multilingual, 1 MiB) | "
+        "| search instructions, `mbsstr` ÷ `strstr` (English and multilingual, C and C.UTF-8, "
+        "needles of 8 to 1,024 bytes, 1 MiB) | "
         + limit(r"^search, \w+ text, .*\(budget (\d+\.\d+)\)", budgets)
         + f" | {span(ratios, 3)} |",
-        "| search, half-length needle, instructions per byte at 4 MiB ÷ at 64 KiB | "
+        "| search, half-length needles and needles in letters x, instructions per byte at "
+        "4 MiB ÷ at 64 KiB | "
         + limit(r"^search, needle of half .*\(budget (\d+\.\d+)\)", budgets)
         + f" | {span(flat, 3)} |",
+        "| search by characters, instructions ÷ one decoding walk (EUC-JP, BIG5-HKSCS, "
+        "GB18030, UTF-8 with an invalid needle; 256 KiB) | a ceiling per case "
+        f"| {span(walks, 2)} |",
     ]
 
 
@@ -340,8 +347,9 @@ def main():
         "k letters a then b, with k = 64 or half the haystack, the last also with an invalid "
         "byte before the b, which keeps the search by characters in UTF-8; and a periodic "
         "needle, a two-byte unit (ab, or é) repeated and then b, a quarter of the haystack's "
-        "units, in a haystack of that unit ending in the needle (the C library's `strstr` on "
-        "this machine compares it afresh at each place, so it runs only up to 64 KiB here):",
+        "units, in a haystack of that unit ending in the needle (the C library's `strstr` "
+        "compares it afresh at each place on x86-64 CPUs with AVX-512, such as this "
+        "machine's; with AVX2 and no AVX-512 it is linear; it runs only up to 64 KiB here):",
         "",
         *search,
         "",

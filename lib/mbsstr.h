@@ -14,20 +14,18 @@
 // the same answer: in every locale whose characters are single bytes, and in
 // a UTF-8 locale when the needle is valid UTF-8; the other multibyte
 // encodings, and a needle with invalid bytes, are searched by characters. A
-// needle of at most 32 bytes goes to the C library's strstr: however that
-// search works, so short a needle bounds its work per haystack byte (on this
-// platform's strstr a longer periodic one does not). Otherwise a simple
-// comparison at each position, which needs no memory, hands the rest of the
-// call, once it has done enough work, to a Knuth-Morris-Pratt search with a
-// table of one entry per needle element; a table of at most 4016 bytes lives
+// needle of at most 32 bytes goes to the C library's strstr, which so short a
+// needle keeps to bounded work per haystack byte; a longer one only has its
+// first 32 bytes found by strstr. Otherwise a simple comparison at each
+// position, which needs no memory, hands the rest of the call, once it has
+// done enough work, to a Knuth-Morris-Pratt search with a table of one entry
+// per needle element; a table of at most 4016 bytes lives
 // on the stack, a larger one on the heap, freed before the call returns. When
 // the table cannot be had, the simple search finishes the call with the same
 // answer, more slowly. Nothing a call allocates outlives it; the search never
 // fails.
 #ifndef OSTREL_MBSSTR_H
 #define OSTREL_MBSSTR_H
-
-#include <stddef.h>
 
 [[nodiscard]] const char *mbsstr(const char *haystack, const char *needle);
 

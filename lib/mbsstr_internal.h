@@ -1,27 +1,31 @@
-// What the tests and fuzz targets of the substring search and of author-name
-// rendering watch and steer; no part of the modules' contracts (mbsstr.h,
-// propername.h).
+// The substring search's bound on what it hands to the C library, and the
+// seam through which its tests and fuzz target watch and steer a call; no
+// part of the module's contract (mbsstr.h).
+//
+// The seam exists only in the library that those tests link, built with
+// OSTREL_MBSSTR_SEAM defined (mbsstr_seam.cpp holds its state). Everywhere
+// else each of its points is an empty inline function, so the program that
+// ships carries none of it.
 #ifndef OSTREL_MBSSTR_INTERNAL_H
 #define OSTREL_MBSSTR_INTERNAL_H
 
 #include <stddef.h>
 
-// The longest needle that mbsstr hands to the C library's strstr. The strstr
-// of Debian 12's C library on x86-64 with AVX-512 compares a periodic needle
-// afresh at each place (u^(m-1) b in u^n, u = "ab": time in n times m), but a
-// needle of at most 32 bytes bounds its work per haystack byte: 400,000 units
-// with a 32-byte needle take 0.001 s.
+// The longest needle that mbsstr hands to the C library's strstr. However
+// that search works, so short a needle bounds its work per haystack byte; a
+// longer one may not (some CPUs' versions compare a periodic needle afresh at
+// each place). A longer needle is searched by the module itself, which hands
+// strstr its first mbsstr_platform_needle_max bytes to find candidates.
 inline constexpr size_t mbsstr_platform_needle_max = 32;
 
-// While mbsstr_active_probe points at a record, each call obeys the record's
-// switches and adds what it did to the record's results, which the test
-// clears before the call it watches; the program leaves the pointer null.
-// The search tests it only at a few points outside its loops.
+// Where the Knuth-Morris-Pratt search's table came from.
 enum class mbsstr_table { none, stack, heap };
 
-// How a call searched: the C library's strstr, the module's search of bytes,
-// or its search of characters.
+// How a call searched: the C library's strstr with the whole needle, the
+// module's search of bytes, or its search of characters.
 enum class mbsstr_path { none, platform, bytes, characters };
+
+#ifdef OSTREL_MBSSTR_SEAM
 
 struct mbsstr_stats {
     mbsstr_path path;           // of the last call
@@ -32,24 +36,45 @@ struct mbsstr_stats {
     const char *fast_start;     // where the fast search began to scan
     mbsstr_table table;         // where its table came from
     size_t fast_comparisons;    // its element comparisons, table building included
-    // Every element comparison of both searches; the byte search counts one
-    // for each position it passes on its way to the needle's first byte, but
-    // none for those after the last one.
+    // Every element comparison of both searches; positions that the byte
+    // search passes over without comparing there count one each.
     size_t comparisons;
 };
 
+// While mbsstr_active_probe points at a record, each call obeys its switches
+// and adds what it did to its results, which the test clears before the call
+// it watches.
 struct mbsstr_probe {
     bool deny_table;            // no table can be had, as when memory is exhausted
-    bool deny_platform_search;  // the C library's strstr never answers
+    bool deny_platform_search;  // the C library's strstr is never used
     bool deny_byte_search;      // a multibyte locale always searches characters
     mbsstr_stats last;          // what the calls since it was cleared did
 };
 
 extern mbsstr_probe *mbsstr_active_probe;
 
-// The whole-word test of author-name rendering (propername.cpp): whether
-// string holds sub, without sub's leading and trailing white space, with no
-// word character (a letter or digit of the locale) right before or after it.
-bool mbsstr_trimmed_wordbounded(const char *string, const char *sub);
+namespace mbsstr_seam {
+bool table_denied();
+bool platform_search_denied();
+bool byte_search_denied();
+void note_path(mbsstr_path path);
+void note_switch(const char *at, const char *fast_start, size_t outer, size_t comparisons);
+void note_fast_search(mbsstr_table table, size_t comparisons);
+void note_simple_search(size_t comparisons);
+}  // namespace mbsstr_seam
+
+#else
+
+namespace mbsstr_seam {
+inline constexpr bool table_denied() { return false; }
+inline constexpr bool platform_search_denied() { return false; }
+inline constexpr bool byte_search_denied() { return false; }
+inline void note_path(mbsstr_path) {}
+inline void note_switch(const char *, const char *, size_t, size_t) {}
+inline void note_fast_search(mbsstr_table, size_t) {}
+inline void note_simple_search(size_t) {}
+}  // namespace mbsstr_seam
+
+#endif
 
 #endif

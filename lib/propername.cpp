@@ -9,8 +9,8 @@
 #include "invariant.h"
 #include "mbchar.h"
 #include "mbsstr.h"
-#include "mbsstr_internal.h"
 #include "mbuiter.h"
+#include "propername_internal.h"
 #include "trim.h"
 #include "xalloc.h"
 
@@ -98,7 +98,7 @@ struct trimmed_copy {
 
 }  // namespace
 
-// External, and declared in mbsstr_internal.h, so that its tests reach it.
+// External, and declared in propername_internal.h, so that its tests reach it.
 bool mbsstr_trimmed_wordbounded(const char *string, const char *sub)
 {
     const trimmed_copy tsub(trim2(sub, TRIM_BOTH));

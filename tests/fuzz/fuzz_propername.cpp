@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "mbsstr_internal.h"
+#include "propername_internal.h"
 
 namespace {
 

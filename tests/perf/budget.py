@@ -21,11 +21,19 @@ fixed program, environment and argv[0]. Nothing here is timed.
       the smaller (10,000 counted on the way), and each under its ceiling;
       --print prints the ceilings that this build's counts set (every mode
       unless --mode names one), --write writes them into CEILINGS below
-  budget.py search --driver D ratio | flat LOCALE half|half_invalid
-      mbsstr at most 1.2 times strstr on English and multilingual text at
-      1 MiB; with needles of half the haystack, the instructions per byte at
-      4 MiB at most 1.3 times those at 64 KiB (counted from 4 KiB up; a
-      size over 1.3 times the last ends the test there)
+  budget.py search --driver D ratio | level | flat LOCALE half|half_invalid|absent|late
+      ratio: mbsstr at most 1.2 times strstr on English and multilingual
+      text at 1 MiB, in C and C.UTF-8, with needles on both sides of the
+      32 bytes that strstr is handed; level: the instructions per byte of
+      the module's own byte search and of its search by characters, each
+      under its ceiling in SEARCH_CEILINGS (10 % above its count when set;
+      --print and --write as for the scanner), with the search by
+      characters' ratio to one decoding walk of its haystack shown; flat:
+      with needles of half the haystack, or in letters x that hold none of
+      its bytes before its occurrence at the end (late) or nowhere (absent),
+      the instructions per byte at 4 MiB at most 1.3 times those at 64 KiB
+      (counted from 4 KiB up; a size over 1.3 times the last ends the test
+      there)
 
 Exit status 0 when every budget is met, 1 when one is missed (each figure
 is printed with its budget), 2 when nothing could be measured (valgrind
@@ -110,6 +118,31 @@ RATIOS = {
     ('usage_error', 'German'): 1.0114,
 }
 
+# Instructions per haystack byte of each level case of the search, by the
+# driver's "LOCALE CASE": 10 % above the count in the plain optimised g++
+# build that registers the test. `budget.py search --driver
+# build/tests/perf/mbsstr_count level --write` sets them anew.
+SEARCH_CEILINGS = {
+    'C bytes/english64': 1.28,
+    'C bytes/english1024': 0.93,
+    'C bytes/periodic': 28.91,
+    'C.UTF-8 bytes/periodic_e': 33.86,
+    'C bytes/absent': 0.57,
+    'C bytes/late': 0.57,
+    'ja_JP.EUC-JP characters/text': 203.26,
+    'ja_JP.EUC-JP characters/periodic4': 321.21,
+    'ja_JP.EUC-JP characters/periodic': 395.89,
+    'zh_HK.BIG5-HKSCS characters/text': 182.04,
+    'zh_HK.BIG5-HKSCS characters/periodic4': 304.16,
+    'zh_HK.BIG5-HKSCS characters/periodic': 370.31,
+    'zh_CN.GB18030 characters/text': 192.72,
+    'zh_CN.GB18030 characters/periodic4': 318.46,
+    'zh_CN.GB18030 characters/periodic': 391.76,
+    'C.UTF-8 characters/text': 164.64,
+    'C.UTF-8 characters/periodic4': 206.81,
+    'C.UTF-8 characters/periodic': 285.2,
+}
+
 
 class Unmeasurable(Exception):
     pass
@@ -149,12 +182,14 @@ def callgrind(command, env, extra=(), cwd=None, status=0):
         return result.stdout.decode(), counts
 
 
-def counted_calls(driver, args, function):
+def counted_calls(driver, args, function, locpath=None):
     """The cost of each call of function in the driver's run, with the line
     the driver printed for it."""
     # An empty environment: the scanner reads POSIXLY_CORRECT, and the C
-    # library's start-up and getenv walk the environment.
-    stdout, counts = callgrind([driver, *args], {},
+    # library's start-up and getenv walk the environment. The search's
+    # double-byte locales are the build's test locales.
+    env = {"LOCPATH": locpath} if locpath else {}
+    stdout, counts = callgrind([driver, *args], env,
                                ["--collect-atstart=no", f"--toggle-collect={function}",
                                 f"--dump-after={function}"])
     lines = stdout.splitlines()
@@ -329,29 +364,75 @@ def scanner(args):
 def search(args):
     if args.group == "flat":
         return flat(args)
-    results = counted_calls(args.driver, ["ratio"], "counted_search")
+    if args.group == "level":
+        return search_level(args)
+    results = counted_calls(args.driver, ["ratio"], "counted_search", args.locpath)
     counts = {}
     for line, count in results:
         which, locale, text, size = line.split()
-        counts.setdefault((which, locale, text), []).append((int(size), count))
+        counts[(which, locale, text)] = (int(size), count)
     missed = False
-    for (which, locale, text), [(size, count)] in counts.items():
+    for (which, locale, text), (size, count) in counts.items():
         if which != "mbsstr":
             continue
-        platform = counts[("strstr", locale, text)][0][1]
+        kind, needle = text.split("/")
+        platform = counts[("strstr", locale, text)][1]
         ratio = count / platform
         missed |= ratio > SEARCH_RATIO_BUDGET
-        print(f"search, {text} text, {locale}, {size_label(size)}: mbsstr {count:,} "
-              f"instructions, strstr {platform:,}: {ratio:.3f} (budget {SEARCH_RATIO_BUDGET}): "
+        print(f"search, {kind} text, needle of {needle} bytes, {locale}, {size_label(size)}: "
+              f"mbsstr {count:,} instructions, strstr {platform:,}: {ratio:.3f} "
+              f"(budget {SEARCH_RATIO_BUDGET}): "
               f"{'met' if ratio <= SEARCH_RATIO_BUDGET else 'MISSED'}")
+    return missed
+
+
+def search_level(args):
+    """The level cases against their ceilings; each search by characters is
+    followed in the driver's output by its floor."""
+    results = counted_calls(args.driver, ["level"], "counted_search", args.locpath)
+    levels = []
+    floors = {}
+    for line, count in results:
+        which, locale, case, size = line.split()
+        if which == "floor":
+            floors[(locale, case)] = count
+        else:
+            levels.append((f"{locale} {case}", locale, case, int(size), count))
+    if args.print or args.write:
+        lines = [f"    {key!r}: {math.ceil(count / size * CEILING_MARGIN * 100) / 100},"
+                 for key, _, _, size, count in levels]
+        print("\n".join(lines))
+        if args.write:
+            source = pathlib.Path(__file__)
+            text = re.sub(r"^SEARCH_CEILINGS = \{\n.*?^\}",
+                          "SEARCH_CEILINGS = {\n" + "\n".join(lines) + "\n}",
+                          source.read_text(), count=1, flags=re.M | re.S)
+            source.write_text(text)
+            print(f"SEARCH_CEILINGS rewritten in {source}")
+        return False
+    missed = False
+    for key, locale, case, size, count in levels:
+        per_byte = count / size
+        ceiling = SEARCH_CEILINGS.get(key)
+        bad = ceiling is None or per_byte > ceiling
+        missed |= bad
+        floor = floors.get((locale, case))
+        against = f", {count / floor:.3f} times one decoding walk" if floor else ""
+        print(f"search level, {case}, {locale}, {size_label(size)}: {per_byte:.2f} instructions "
+              f"per byte{against}, ceiling {ceiling if ceiling is not None else 'none set'}: "
+              f"{'MISSED' if bad else 'met'}")
     return missed
 
 
 def flat(args):
     if len(args.case) != 2:
-        raise Unmeasurable("search flat: give the locale and the needle (half or half_invalid)")
+        raise Unmeasurable("search flat: give the locale and the needle "
+                           "(half, half_invalid, absent or late)")
     locale, text = args.case
-    label = f"search, needle of half the haystack, {text}, {locale}"
+    shape = {"absent": "needle that letters x ending in a do not hold",
+             "late": "needle at the end of letters x"}.get(
+                 text, f"needle of half the haystack, {text}")
+    label = f"search, {shape}, {locale}"
     per_byte = {}
     previous = None
     for size in FLAT_SIZES:
@@ -394,8 +475,12 @@ def main():
     p.set_defaults(judge=scanner)
     p = sub.add_parser("search")
     p.add_argument("--driver", required=True)
-    p.add_argument("group", choices=("ratio", "flat"))
+    p.add_argument("group", choices=("ratio", "level", "flat"))
     p.add_argument("case", nargs="*", help="for flat: the locale and the needle")
+    p.add_argument("--locpath", help="where the test locales are (LOCPATH)")
+    p.add_argument("--print", action="store_true", help="level: print the ceilings this build sets")
+    p.add_argument("--write", action="store_true",
+                   help="level: and write them into SEARCH_CEILINGS of this script")
     p.set_defaults(judge=search)
     args = parser.parse_args()
     try:

@@ -366,6 +366,18 @@ TEST_F(Mbsstr, CharacterBoundariesInUtf8)
                       "\x82"
                       "a",
                       1));  // each invalid byte is a character
+    // A needle that begins with a continuation byte is no UTF-8: its 80 is
+    // no character of the haystack, where it is the tail of U+2010.
+    EXPECT_TRUE(finds("\xE2\x80\x90\x80\x80", "\x80\x90\x80\x80", -1));
+}
+
+// Zeroes the stack that the next calls will use for their frames.
+__attribute__((noinline)) void clear_stack()
+{
+    volatile unsigned char bytes[32768];
+    for (auto &b : bytes) {
+        b = 0;
+    }
 }
 
 TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
@@ -386,6 +398,15 @@ TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
     EXPECT_TRUE(finds("\x90\x30", "0", 1));  // 90 cut short: 30 is a digit
     ASSERT_TRUE(use_locale("ja_JP.EUC-JP"));
     EXPECT_TRUE(finds("\x8F\xB0\xA1", "\xB0\xA1", -1));  // the tail of U+4E02
+    // Periodic needles longer than the characters kept at hand, whose
+    // matched prefix is later compared by its bytes: found after a switch,
+    // and past a run that a letter breaks.
+    const std::string gen = "\xB8\xC0";  // U+8A00
+    const std::string yo = "\xCD\xD5";   // U+8449
+    EXPECT_TRUE(finds(repeat(gen, 40) + yo, repeat(gen, 30) + yo, 20));
+    EXPECT_EQ(probe.last.switches, 1u);
+    EXPECT_TRUE(finds(repeat(gen, 25) + "x" + repeat(gen, 25) + yo, repeat(gen, 20) + yo, 61));
+    EXPECT_TRUE(finds(repeat(gen, 25) + "x" + repeat(gen, 19) + yo, repeat(gen, 20) + yo, -1));
     // A character of two code points is neither its first code point alone
     // nor another character that begins with it.
     ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
@@ -395,6 +416,12 @@ TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
     EXPECT_TRUE(finds("\x88\x62"
                       "b",
                       "b", 2));
+    // ... also once the search has its table, whose copy of the needle must
+    // keep the composite character's flag: the stack below is cleared first,
+    // so that a flag left unset would read false.
+    clear_stack();
+    EXPECT_TRUE(finds(repeat("a", 300) + "\x88\x66", repeat("a", 20) + "\x88\x62", -1));
+    EXPECT_EQ(probe.last.switches, 1u);
     ASSERT_TRUE(use_locale("ja_JP.EUC-JISX0213"));
     EXPECT_TRUE(finds("\xA4\xF7", "\xA4\xAB", -1));  // U+304B U+309A is not U+304B
     EXPECT_TRUE(finds("x\xA4\xF7y", "\xA4\xF7y", 1));
@@ -593,6 +620,28 @@ TEST_F(Mbsstr, LinearOnPeriodicNeedles)
                 << shown(c.unit) << " in " << c.locale << ", needle of " << m << " units: " << at_n
                 << " comparisons per byte at " << n << " units, " << at_16n << " at " << 16 * n;
         }
+    }
+}
+
+// Letters x hold no byte of the needle: the byte search passes over them
+// with strstr, and its comparisons per byte must not grow with their number,
+// whether the needle ends the haystack or is nowhere in it.
+TEST_F(Mbsstr, LinearWhereTheNeedleCannotBegin)
+{
+    ASSERT_TRUE(use_locale("C"));
+    const std::string needle = repeat("a", 40) + "b";
+    for (const bool late : {true, false}) {
+        double per_byte[2] = {};
+        for (const size_t n : {size_t{4096}, size_t{65536}}) {
+            const std::string haystack = repeat("x", n) + (late ? needle : "a");
+            ASSERT_TRUE(finds(haystack, needle, late ? static_cast<long>(n) : -1));
+            ASSERT_EQ(probe.last.path, mbsstr_path::bytes);
+            per_byte[n == 4096 ? 0 : 1] =
+                static_cast<double>(probe.last.comparisons) / static_cast<double>(n);
+        }
+        EXPECT_LE(per_byte[1], 1.5 * per_byte[0])
+            << (late ? "needle at the end" : "no needle") << ": " << per_byte[0]
+            << " comparisons per byte at 4096 bytes, " << per_byte[1] << " at 65536";
     }
 }
 

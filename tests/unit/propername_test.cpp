@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "mbsstr_internal.h"
+#include "propername_internal.h"
 #include "test_support.h"
 
 namespace {
