@@ -4,9 +4,10 @@ on the PATH, so that nothing is installed: with every package present it must
 do nothing; with one missing, while another package manager holds the
 package lists' lock for a while, it must wait and then install that package
 with apt's lock timeout for dpkg's lock; a lock held for good, or any other
-failure, must end it with apt-get's log; the ci tier adds the cross builds'
-architectures that dpkg does not know.  A package of a larger tier is left
-alone by the smaller ones, and --print lists a tier and installs nothing."""
+failure, must end it with apt-get's log; the ci tier and --cross add the cross
+builds' architectures that dpkg does not know, if the machine's release has
+them.  A package of a larger tier is left alone by the smaller ones, and
+--print lists a tier and installs nothing."""
 import argparse
 import os
 import pathlib
@@ -43,6 +44,10 @@ case $1 in
   *) echo "dpkg $*" >>"$CALLS" ;;
 esac
 """,
+    # The package lists are those in $LISTS.
+    "apt-config": """#!/bin/sh
+echo "lists='$LISTS'"
+""",
     "sudo": '#!/bin/sh\nexec "$@"\n',
     "sleep": '#!/bin/sh\necho "sleep $*" >>"$CALLS"\n',
 }
@@ -61,12 +66,27 @@ CASES = [
     ("ci package, test tier", ["--test"], "clang", 0, 0, None),
     ("ci package, ci tier", ["--ci"], "clang", 0, 0, [INSTALL + "clang"]),
     ("unknown argument", ["--all"], "", 0, 2, []),
+    # A cross build's compiler is named by the target's GNU type.
+    ("cross compiler", ["--cross", "i386"], "g++-i686-linux-gnu", 0, 0,
+     [INSTALL + "g++-i686-linux-gnu"]),
+    ("cross compiler, ci tier", ["--ci"], "g++-arm-linux-gnueabihf", 0, 0,
+     [INSTALL + "g++-arm-linux-gnueabihf"]),
+    ("cross, no architecture", ["--cross"], "", 0, 2, []),
+    ("cross, no such architecture", ["--cross", "vax"], "", 0, 2, []),
 ]
+
+# The architectures of the machine's release, as its package lists say.
+RELEASE = """Origin: Debian
+Suite: stable
+Architectures: all amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x
+Components: main
+"""
+CI_ARCHITECTURES = "arm64 s390x armhf ppc64el"
 
 # What each tier must and must not list: a first build asks for no test tool,
 # the tests for no other compiler or packaging tool, and no tier for the
 # unversioned multilib compiler, which cannot stand beside the cross
-# compilers.
+# compilers. Each tier lists the one before it; a cross build, the tests'.
 TIERS = [
     ([], {"cmake", "ninja-build", "g++", "gettext"},
      {"libgtest-dev", "python3-pytest", "valgrind", "zsh", "libbenchmark-dev",
@@ -76,8 +96,11 @@ TIERS = [
      {"clang", "musl-tools", "lintian", "debhelper", "rpm", "clang-tidy"}),
     (["--ci"], {"clang", "libc++-dev", "googletest", "musl-tools", "clang-tidy",
                 "cppcheck", "clang-format", "lintian", "debhelper", "rpm", "rpmlint",
-                "qemu-user", "crossbuild-essential-arm64", "crossbuild-essential-s390x"},
+                "qemu-user", "g++-aarch64-linux-gnu", "g++-s390x-linux-gnu",
+                "g++-arm-linux-gnueabihf", "g++-powerpc64le-linux-gnu"},
      {"g++-multilib", "gcc-multilib"}),
+    (["--cross", "mips64el"], {"libgtest-dev", "googletest", "qemu-user",
+                               "g++-mips64el-linux-gnuabi64"}, {"clang", "lintian"}),
 ]
 
 def main():
@@ -95,11 +118,14 @@ def main():
         for name, text in FAKES.items():
             (bin_dir / name).write_text(text)
             (bin_dir / name).chmod(0o755)
-        def deps(name, arguments, missing, locked=0, foreign="arm64 s390x"):
+        lists = scratch / "lists"
+        lists.mkdir()
+        (lists / "deb.debian.org_debian_dists_bookworm_InRelease").write_text(RELEASE)
+        def deps(name, arguments, missing, locked=0, foreign=CI_ARCHITECTURES + " i386"):
             calls, count = scratch / f"{name}.calls", scratch / f"{name}.count"
             env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}", MISSING=missing,
                        LOCKED_UPDATES=str(locked), CALLS=str(calls), COUNT=str(count),
-                       FOREIGN=foreign)
+                       FOREIGN=foreign, LISTS=f"{lists}/")
             result = subprocess.run(["sh", args.source / "tools" / "deps", *arguments],
                                     env=env, capture_output=True, text=True, timeout=60)
             return result, calls.read_text() if calls.exists() else ""
@@ -118,18 +144,21 @@ def main():
                 failures.append(f"{name}: apt-get's log not shown:\n{result.stderr}")
 
         # The cross builds download their architectures' C library packages:
-        # where dpkg knows only one of the two, the ci tier adds the other and
-        # updates the package lists; the test tier leaves dpkg alone.
-        result, made = deps("architecture unknown, ci tier", ["--ci"], "", foreign="s390x")
-        if (result.returncode != 0 or "add-architecture s390x" in made or INSTALL in made
-                or "dpkg --add-architecture arm64\napt-get -o DPkg::Lock::Timeout=600 update"
-                not in made):
-            failures.append(f"architecture unknown, ci tier: status {result.returncode},"
-                            f" ran {made!r}, said {result.stderr!r}")
-        result, made = deps("architecture unknown, test tier", ["--test"], "", foreign="")
-        if result.returncode != 0 or made or result.stderr:
-            failures.append(f"architecture unknown, test tier: ran {made!r},"
-                            f" said {result.stderr!r}")
+        # where dpkg lacks one, the ci tier or --cross adds it and updates the
+        # package lists, unless the machine's release has no such
+        # architecture; the test tier leaves dpkg alone.
+        update = "apt-get -o DPkg::Lock::Timeout=600 update"
+        for name, arguments, foreign, added in [
+                ("ci tier", ["--ci"], "s390x armhf ppc64el", "arm64"),
+                ("cross", ["--cross", "mipsel"], "", "mipsel"),
+                ("cross, not in the release", ["--cross", "riscv64"], "", None),
+                ("test tier", ["--test"], "", None)]:
+            result, made = deps(f"architecture unknown, {name}", arguments, "", foreign=foreign)
+            wanted = f"dpkg --add-architecture {added}\n{update}" if added else ""
+            if (result.returncode != 0 or INSTALL in made or made.count("add-architecture")
+                    != bool(added) or not made.startswith(wanted) or bool(made) != bool(added)):
+                failures.append(f"architecture unknown, {name}: status {result.returncode},"
+                                f" ran {made!r}, said {result.stderr!r}")
 
         listed = []
         for arguments, present, absent in TIERS:
@@ -145,13 +174,13 @@ def main():
                 failures.append(f"{name}: lacks {sorted(missed)}")
             if extra := absent & packages:
                 failures.append(f"{name}: lists {sorted(extra)}")
-            if listed and not listed[-1] <= packages:
-                failures.append(f"{name}: lacks the smaller tier's "
-                                f"{sorted(listed[-1] - packages)}")
+            smaller = listed[1 if "--cross" in arguments else -1] if listed else set()
+            if not smaller <= packages:
+                failures.append(f"{name}: lacks the smaller tier's {sorted(smaller - packages)}")
             listed.append(packages)
     for failure in failures:
         print("FAIL:", failure)
-    print(f"{len(CASES) + 2 + len(TIERS)} cases, {len(failures)} failures")
+    print(f"{len(CASES) + 4 + len(TIERS)} cases, {len(failures)} failures")
     return 1 if failures else 0
 
 

@@ -34,11 +34,13 @@ inline void set_death_test_style()
     GTEST_FLAG_SET(death_test_style, OSTREL_TEST_EMULATED ? "fast" : "threadsafe");
 }
 
-// What follows the message of a test program that abort() ends: under
-// qemu-user, its own line about the signal; natively nothing. A death test's
-// pattern ends with it, so that the program's message still matches exactly.
+// What may follow the message of a test program that abort() ends: under
+// qemu-user, its own line about the signal, which some of its targets print
+// (aarch64) and others do not (riscv64, qemu 7.2); natively nothing. A death
+// test's pattern ends with it, so that the program's message still matches
+// exactly.
 #if OSTREL_TEST_EMULATED
-#define OSTREL_ABORT_NOTE "qemu: uncaught target signal 6 \\(Aborted\\) - core dumped\n"
+#define OSTREL_ABORT_NOTE "(qemu: uncaught target signal 6 \\(Aborted\\) - core dumped\n)?"
 #else
 #define OSTREL_ABORT_NOTE ""
 #endif
