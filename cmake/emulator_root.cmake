@@ -8,8 +8,9 @@
 # character-set conversion modules at the paths the C library looks for them.
 # With SUITE empty the package comes through the machine's apt sources (dpkg
 # must know the architecture: tools/deps --cross adds it); otherwise from that
-# release on deb.debian.org, through an apt configuration in WORK, which
-# leaves the machine's package lists and caches alone. The C++ runtime comes
+# release on the Debian mirror that the machine's apt sources name, through an
+# apt configuration in WORK, which leaves the machine's package lists and
+# caches alone. The C++ runtime comes
 # from the -cross packages that the programs were linked against, and the
 # C.UTF-8 locale is made in the target's byte order: the build machine's own
 # would be read through the root, and a big-endian C library rejects it.
@@ -30,9 +31,20 @@ if(SUITE)
     file(MAKE_DIRECTORY "${apt}/${dir}")
   endforeach()
   file(TOUCH "${apt}/state/status")
+  # The mirror of the machine's own Debian sources (not their security
+  # archive), whose keyring signs every Debian release.
+  execute_process(COMMAND apt-get indextargets --format "$(REPO_URI)" "Identifier: Packages"
+                          "Label: Debian"
+                  OUTPUT_VARIABLE mirror ERROR_QUIET)
+  string(REGEX MATCH "^[^\n]+" mirror "${mirror}")
+  if(NOT mirror)
+    message(FATAL_ERROR "No C library of ${ARCH} for the emulator: the machine's apt sources "
+                        "name no Debian mirror to fetch Debian ${SUITE} from "
+                        "(OSTREL_EMULATOR_SUITE)")
+  endif()
   file(WRITE "${apt}/etc/sources.list"
        "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] "
-       "http://deb.debian.org/debian ${SUITE} main\n")
+       "${mirror} ${SUITE} main\n")
   file(WRITE "${apt}/apt.conf"
        "Dir::State \"${apt}/state\";\n"
        "Dir::State::status \"${apt}/state/status\";\n"
@@ -45,7 +57,7 @@ if(SUITE)
        "APT::Architectures { \"${ARCH}\"; };\n"
        "Acquire::Languages \"none\";\n")
   set(apt_env "${CMAKE_COMMAND}" -E env "APT_CONFIG=${apt}/apt.conf")
-  set(from "Debian ${SUITE} on deb.debian.org (OSTREL_EMULATOR_SUITE)")
+  set(from "Debian ${SUITE} on ${mirror} (OSTREL_EMULATOR_SUITE)")
   execute_process(COMMAND ${apt_env} apt-get update -q RESULT_VARIABLE status
                   OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(NOT status EQUAL 0)

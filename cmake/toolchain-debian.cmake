@@ -91,7 +91,7 @@ if(OSTREL_CROSS_ARCH STREQUAL "riscv64")
   set(ostrel_suite trixie)
 endif()
 set(OSTREL_EMULATOR_SUITE "${ostrel_suite}" CACHE STRING
-    "The Debian release on deb.debian.org of the emulator's C library (empty: the machine's)")
+    "The Debian release of the emulator's C library, from the machine's Debian mirror (empty: the machine's own)")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${OSTREL_CROSS_QEMU}" -L "${OSTREL_EMULATOR_ROOT}")
 
 # GoogleTest is built from its packaged source for the target; there is no
