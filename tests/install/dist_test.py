@@ -97,7 +97,7 @@ def readme_problems(readme, repository, tarball, has_target):
 def paths_with_directories(files):
     """Each path of files -> "file", and each directory above one -> "dir"."""
     kinds = {}
-    for path in files:
+    for path in filter(None, files):
         kinds[path] = "file"
         parts = path.split("/")
         for n in range(1, len(parts)):
