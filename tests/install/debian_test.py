@@ -5,7 +5,8 @@ the copyright file and upstream/metadata name the project's bug-report and
 home-page addresses, the watch file finds the release tarball under the home
 page's address, and Build-Depends lists exactly the packages of tools/deps'
 build and test tiers, the test tier's own marked <!nocheck>, but for those
-that every Debian build has already. The copyright file's years are those of
+that every Debian build has already; the RPM build file's BuildRequires
+name each of them too. The copyright file's years are those of
 the notices in the files each of its stanzas covers, and of the changelog's
 entries for debian/*."""
 import argparse
@@ -49,6 +50,10 @@ def build_depends(value):
         (tests if "<!nocheck>" in item else always).add(name)
     return always, tests
 
+
+# The RPM distributions' names of Debian's build dependencies, where they
+# differ; None where another BuildRequires brings the package along.
+RPM_NAMES = {"libgtest-dev": "gtest-devel", "locales": "glibc-locale-source", "python3": None}
 
 # uscan's substitutions in a watch file's pattern, as devscripts' uscan(1)
 # defines them.
@@ -201,6 +206,18 @@ def main():
         if listed != wanted:
             failures.append(f"Build-Depends for {what} differs from tools/deps: missing "
                             f"{sorted(wanted - listed)}, unexpected {sorted(listed - wanted)}")
+
+    # The RPM build file builds and tests with what Debian's build does.
+    # A tree unpacked from the tarball has the RPM build file made from it.
+    rpm_file = next(p for p in (args.source / "packaging" / f"{args.name}.{ext}"
+                                for ext in ("rpm.in", "spec")) if p.exists())
+    rpm = rpm_file.read_text(encoding="utf-8")
+    requires = set(re.findall(r"^BuildRequires:\s*([^\s,]+)", rpm, re.M))
+    for package in sorted(always | tests):
+        wanted = RPM_NAMES.get(package, package)
+        if wanted and wanted not in requires:
+            failures.append(f"packaging/{rpm_file.name} has no BuildRequires {wanted}, "
+                            f"which debian/control lists as {package}")
 
     for failure in failures:
         print("FAIL:", failure)
