@@ -19,6 +19,9 @@ foreach(var SOURCE_DIR WORK_DIR TARBALL DIST_NAME EPOCH PROJECT_NAME PROJECT_VER
   endif()
 endforeach()
 
+# A run that fails leaves no tarball of an earlier commit behind.
+file(REMOVE "${TARBALL}" "${TARBALL}.sha256")
+
 find_program(GIT git)
 find_program(TAR NAMES gtar tar)
 find_program(XZ xz)

@@ -49,11 +49,11 @@ if(CMAKE_TOOLCHAIN_FILE)
   list(APPEND ostrel_distcheck_args "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
 endif()
 string(REPLACE ";" "\\;" ostrel_distcheck_args "${ostrel_distcheck_args}")
-cmake_host_system_information(RESULT ostrel_cores QUERY NUMBER_OF_LOGICAL_CORES)
+# Its job count is that of the processors it may use when it runs.
 add_custom_target(distcheck
   COMMAND "${CMAKE_COMMAND}" "-DTARBALL=${OSTREL_DIST_TARBALL}" "-DDIST_NAME=${OSTREL_DIST_NAME}"
           "-DWORK_DIR=${PROJECT_BINARY_DIR}/distcheck" "-DCONFIGURE_ARGS=${ostrel_distcheck_args}"
-          "-DJOBS=${ostrel_cores}" -P "${PROJECT_SOURCE_DIR}/cmake/distcheck.cmake"
+          -P "${PROJECT_SOURCE_DIR}/cmake/distcheck.cmake"
   COMMENT "Checking ${OSTREL_DIST_NAME}.tar.xz"
   VERBATIM USES_TERMINAL)
 add_dependencies(distcheck dist)

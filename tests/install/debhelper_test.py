@@ -67,19 +67,29 @@ def left_over_names(text):
     return [line for line in text.splitlines() if re.search("ostrel", line, re.I)]
 
 
-def in_namespace(stage, argv, env):
+def in_namespace(stage, argv, env=None):
     """Runs argv with the staged usr/share mounted over /usr/share, where the
     program looks for its catalogs, in a mount namespace of its own (nothing
-    that the program reads at run time other than its catalogs lives there);
-    None when this machine allows no such namespace."""
-    unshare = shutil.which("unshare")
-    if unshare is None:
-        return None
+    that the program reads at run time other than its catalogs lives there)."""
     script = 'mount --bind "$1" /usr/share || exit 125; shift; exec "$@"'
-    result = subprocess.run(
-        [unshare, "--mount", "--map-root-user", "sh", "-c", script, "sh",
+    return subprocess.run(
+        ["unshare", "--mount", "--map-root-user", "sh", "-c", script, "sh",
          str(stage / "usr/share"), *map(str, argv)], env=env, capture_output=True)
-    return None if result.returncode == 125 else result
+
+
+def namespace_refusal(stage):
+    """Why in_namespace cannot run here, or None: unshare is refused in a
+    chroot and where unprivileged user namespaces are turned off, and a bind
+    mount may be refused inside."""
+    if shutil.which("unshare") is None:
+        return "unshare is not installed"
+    probe = in_namespace(stage, ["true"])
+    if probe.returncode == 125:
+        return "mount --bind is refused in a user namespace"
+    if probe.returncode != 0:
+        said = probe.stderr.decode("utf-8", "replace").strip()
+        return f"unshare --mount --map-root-user: {said or probe.returncode}"
+    return None
 
 
 def main():
@@ -148,16 +158,16 @@ def main():
 
         # The catalogs, found where the program was built to look for them.
         checked = 0
-        for lang in languages(source):
+        refusal = namespace_refusal(stage)
+        if refusal:
+            print(f"NOTICE: {refusal}: the staged catalogs are not looked up")
+        for lang in [] if refusal else languages(source):
             mo = stage / CATALOG.format(lang)
             wanted = translation(mo, "Hello, world!") if mo.exists() else None
             if not wanted:
                 continue
             greeted = in_namespace(stage, [program],
                                    program_env(LANGUAGE=lang, LC_ALL="C.UTF-8"))
-            if greeted is None:
-                print("NOTICE: no mount namespace here: the staged catalogs are not looked up")
-                break
             checked += 1
             got = greeted.stdout.decode("utf-8", "replace")
             if got != wanted + "\n":

@@ -157,7 +157,10 @@ def main():
     source = args.source.resolve()
     try:
         top = pathlib.Path(git(source, "rev-parse", "--show-toplevel").decode().strip())
-    except (subprocess.CalledProcessError, FileNotFoundError):
+    except OSError:
+        print("git is not installed: the tarball, made from a commit, not checked")
+        return SKIP
+    except subprocess.CalledProcessError:
         top = None
     if top is None or top.resolve() != source:
         print(f"{source} is not a git work tree: the tarball, made from a commit, not checked")

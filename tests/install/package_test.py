@@ -17,7 +17,6 @@ import io
 import math
 import os
 import pathlib
-import re
 import shutil
 import subprocess
 import sys
@@ -179,6 +178,10 @@ def main():
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         print(f"NOTICE: {' '.join(missing)} not installed (tools/deps --ci installs them)")
+        return SKIP
+    if not args.tarball.exists():
+        print(f"NOTICE: no {args.tarball.name}: package.dist made none (no git here, or no "
+              f"git work tree)")
         return SKIP
 
     # The same packages from two build directories and two umasks.
