@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "optscan.h"
 
@@ -22,12 +23,39 @@ inline constexpr option longopts[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Short, clustered-argument, long, abbreviated and long-with-argument forms.
-inline const char *const option_forms[] = {"-t", "-gHi", "--traditional", "--trad",
-                                           "--greeting=Hi"};
+// One option as the scanner meets it: its element, and the element after it
+// when it takes its argument from there.
+struct option_form {
+    const char *element;
+    const char *argument;
+};
+// Short, clustered-argument, long, abbreviated and long-with-argument forms;
+// short, long and abbreviated with the argument in the next element; and
+// long options after "-W", the second abbreviated.
+inline constexpr option_form option_forms[] = {
+    {"-t", nullptr},      {"-gHi", nullptr},          {"--traditional", nullptr},
+    {"--trad", nullptr},  {"--greeting=Hi", nullptr}, {"-g", "Hi"},
+    {"--greeting", "Hi"}, {"--gree", "Hi"},           {"-W", "greeting=Hi"},
+    {"-W", "trad"},
+};
 
 enum class mix { options, operands, alternating, operands_first, options_first };
 enum class mode { permute, long_only, require_order, in_place };
+
+// The option string of each mode; "W;" reads "-W name" as "--name".
+inline const char *option_string(mode how)
+{
+    switch (how) {
+    case mode::in_place:
+        return "-g:tW;";
+    case mode::require_order:
+        return "+g:tW;";
+    case mode::permute:
+    case mode::long_only:
+        break;
+    }
+    return "g:tW;";
+}
 
 // The names by which the benchmarks and the budgets report each case.
 template <typename Value>
@@ -64,6 +92,31 @@ inline bool is_operand_at(mix kind, size_t i, size_t n)
         return i >= n / 2;
     }
     return false;
+}
+
+inline char scan_argv0[] = "ostrel";
+inline char scan_operand[] = "file";
+
+// The vector of one scan: argv[0], then n options and operands placed as kind
+// says (an option and the argument after it count as one), then a null
+// pointer. The scanner reorders the pointers and never writes through them.
+inline std::vector<char *> scan_vector(mix kind, size_t n)
+{
+    std::vector<char *> vector{scan_argv0};
+    size_t next_form = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (is_operand_at(kind, i, n)) {
+            vector.push_back(scan_operand);
+            continue;
+        }
+        const option_form &form = option_forms[next_form++ % std::size(option_forms)];
+        vector.push_back(const_cast<char *>(form.element));
+        if (form.argument != nullptr) {
+            vector.push_back(const_cast<char *>(form.argument));
+        }
+    }
+    vector.push_back(nullptr);
+    return vector;
 }
 
 // ---- Substring search ----------------------------------------------------------

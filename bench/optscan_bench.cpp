@@ -1,5 +1,5 @@
-// The option scanner over argument vectors of 10 to 1,000,000 elements, in
-// five patterns (options only, operands only, options alternating with
+// The option scanner over argument vectors of 10 to 1,000,000 options and
+// operands (bench_cases.h lists the forms of the options), in five patterns (options only, operands only, options alternating with
 // operands, all operands before all options, and the reverse) and four ways
 // of scanning (permuting with long options, permuting in long-only mode,
 // stopping at the first operand as "+" or POSIXLY_CORRECT asks, and operands
@@ -10,6 +10,7 @@
 // counted per element of the whole vector.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,33 +24,18 @@ void scan(benchmark::State &state, mix kind, mode how)
 {
     unsetenv("POSIXLY_CORRECT");
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<std::string> elements;
-    size_t operands = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const bool operand = is_operand_at(kind, i, n);
-        operands += operand ? 1 : 0;
-        elements.emplace_back(operand ? "file" : option_forms[i % std::size(option_forms)]);
-    }
-    std::string argv0 = "ostrel";
-    std::vector<char *> pristine{argv0.data()};
-    for (auto &e : elements) {
-        pristine.push_back(e.data());
-    }
-    pristine.push_back(nullptr);
+    const std::vector<char *> pristine = scan_vector(kind, n);
     std::vector<char *> argv(pristine);
-    const int argc = static_cast<int>(n + 1);
-    const char *const options = how == mode::in_place        ? "-g:t"
-                                : how == mode::require_order ? "+g:t"
-                                                             : "g:t";
-    int expected = how == mode::in_place ? argc : argc - static_cast<int>(operands);
-    if (how == mode::require_order) {
+    const int argc = static_cast<int>(pristine.size() - 1);
+    const char *const options = option_string(how);
+    // Where the scan ends: past the options, with the operands moved behind
+    // them or handed back in place, or at the first operand.
+    int expected = argc - static_cast<int>(std::count(argv.begin(), argv.end(), scan_operand));
+    if (how == mode::in_place) {
         expected = argc;
-        for (size_t i = 0; i < n; ++i) {
-            if (is_operand_at(kind, i, n)) {
-                expected = static_cast<int>(i + 1);
-                break;
-            }
-        }
+    } else if (how == mode::require_order) {
+        expected =
+            static_cast<int>(std::find(argv.begin(), argv.end() - 1, scan_operand) - argv.begin());
     }
 
     for (auto _ : state) {
@@ -71,8 +57,9 @@ void scan(benchmark::State &state, mix kind, mode how)
             break;
         }
     }
-    state.SetItemsProcessed(bench_total(state, n));
-    state.counters["ns_per_element"] = bench_ns_per(state, n);
+    const auto elements = static_cast<size_t>(argc - 1);
+    state.SetItemsProcessed(bench_total(state, elements));
+    state.counters["ns_per_element"] = bench_ns_per(state, elements);
 }
 
 void register_cases()

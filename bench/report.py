@@ -2,7 +2,8 @@
 """Writes the record of measurements, doc/perf/README.md, from what the
 perf-report target measured: the benchmarks' raw results (run.py --save),
 the start-up comparison (startup.py's output) and the budget tests'
-instruction counts (tests/perf/budget.py's output). The curves beside it are
+instruction counts (the output of each test of ctest's budget label, run by
+report.py budgets). The curves beside it are
 drawn by plot.py from the same results. Nothing in the page is typed by
 hand but the history at its end, bench/perf_history.md."""
 import argparse
@@ -149,6 +150,15 @@ def scan_table(table):
     return lines
 
 
+def option_forms(source):
+    """The forms of option that the scanner's benchmark and budgets cycle
+    through, as bench_cases.h lists them."""
+    text = pathlib.Path(source).read_text()
+    table = re.search(r"option_forms\[\] = \{(.*?)\n\};", text, re.S).group(1)
+    return [f"{element} {argument}" if argument else element
+            for element, argument in re.findall(r'\{"([^"]*)", (?:"([^"]*)"|nullptr)\}', table)]
+
+
 def capture(argv):
     """report.py capture FILE COMMAND...: runs COMMAND, shows its output and
     keeps its standard output in FILE, for the page."""
@@ -157,6 +167,26 @@ def capture(argv):
     sys.stdout.write(result.stdout)
     with open(path, "a") as f:
         f.write(result.stdout)
+    return 0
+
+
+def run_budgets(argv):
+    """report.py budgets FILE CTEST BUILD [PIN...]: runs every test of the
+    budget label as ctest has it registered in BUILD (behind the PIN
+    command, if any), shows their output and keeps it in FILE, for the page
+    and the README's table. A missed budget is shown as the test printed it;
+    the tests judge, this only collects."""
+    path, ctest, build, pin = argv[0], argv[1], argv[2], argv[3:]
+    listing = subprocess.run([ctest, "--test-dir", build, "-L", "budget", "--show-only=json-v1"],
+                             capture_output=True, text=True, check=True).stdout
+    tests = json.loads(listing).get("tests", [])
+    with open(path, "w") as f:
+        if not tests:
+            f.write("No budget tests in this build: nothing counted.\n")
+        for test in tests:
+            result = subprocess.run(pin + test["command"], stdout=subprocess.PIPE, text=True)
+            sys.stdout.write(result.stdout)
+            f.write(result.stdout)
     return 0
 
 
@@ -169,9 +199,20 @@ def span(values, digits):
     return f"{values[0]:.{digits}f} to {values[-1]:.{digits}f}"
 
 
+def limit(pattern, budgets):
+    """The limit that budget.py printed beside its figures, or n/a."""
+    match = re.search(pattern, budgets, re.M)
+    return match.group(1) if match else "n/a"
+
+
 def readme_table(budgets):
-    """The README's table of the budgets, from budget.py's lines."""
-    startup = dict(re.findall(r"^start-up, (.*?): .*?: (\d+\.\d+) \(budget", budgets, re.M))
+    """The README's table of the budgets, from budget.py's lines, limits and
+    figures alike: the limits live in tests/perf/budget.py alone."""
+    command = re.findall(r"^command path (.*?), ([^,:]*): .*?: (\d+\.\d+), as set (\d+\.\d+)",
+                         budgets, re.M)
+    greeting = {locale: ratio for path, locale, ratio, _ in command if path == "the greeting"}
+    quotients = [float(ratio) / float(was) for _, _, ratio, was in command]
+    paths = list(dict.fromkeys(path for path, _, _, _ in command))
     growth = [float(g) for g in re.findall(r"^scanner, .*: growth (\d+\.\d+)", budgets, re.M)]
     worst = {}
     for mode, per in re.findall(r"^scanner, (\w+), [^:]*: [\d.]+ instructions per element at "
@@ -186,19 +227,26 @@ def readme_table(budgets):
     return [
         "| budget | limit | measured |",
         "|---|---:|---:|",
-        "| start-up instructions, ostrel ÷ baseline (C, C.UTF-8, German) | 1.01 | "
-        + ", ".join(startup.get(k, "n/a") for k in ("C", "C.UTF-8", "LANGUAGE=de, C.UTF-8"))
-        + " |",
-        f"| scanner, instructions per element at 100,000 ÷ at 1,000 (largest) "
-        f"| 1.15 | {max(growth):.3f} |" if growth else "| option scanner | 1.15 | n/a |",
+        "| start-up instructions of the greeting, ostrel ÷ baseline (C, C.UTF-8, German) | "
+        + limit(r"the start-up limit (\d+\.\d+)", budgets) + " | "
+        + ", ".join(greeting.get(k, "n/a") for k in ("C", "C.UTF-8", "German")) + " |",
+        "| every command path (" + ", ".join(paths) + "), ostrel ÷ baseline, ÷ that ratio "
+        "when it was set (C, C.UTF-8, German; largest) | "
+        + limit(r"(\d+\.\d+) times as set", budgets) + " | "
+        + (f"{max(quotients):.4f}" if quotients else "n/a") + " |",
+        "| scanner, instructions per element at 100,000 ÷ at 1,000 (largest) | "
+        + limit(r"^scanner, .*\(budget (\d+\.\d+)\)", budgets) + " | "
+        + (f"{max(growth):.3f}" if growth else "n/a") + " |",
         "| scanner, most instructions per element at 100,000 ("
         + ", ".join(label for _, label in modes)
         + ") | a ceiling per case | "
         + ", ".join(f"{worst[m]:.0f}" if m in worst else "n/a" for m, _ in modes) + " |",
-        f"| search instructions, `mbsstr` ÷ `strstr` (English and multilingual, 1 MiB) | 1.2 "
-        f"| {span(ratios, 3)} |",
-        f"| search, half-length needle, instructions per byte at 4 MiB ÷ at 64 KiB | 1.3 "
-        f"| {span(flat, 3)} |",
+        "| search instructions, `mbsstr` ÷ `strstr` (English and multilingual, 1 MiB) | "
+        + limit(r"^search, \w+ text, .*\(budget (\d+\.\d+)\)", budgets)
+        + f" | {span(ratios, 3)} |",
+        "| search, half-length needle, instructions per byte at 4 MiB ÷ at 64 KiB | "
+        + limit(r"^search, needle of half .*\(budget (\d+\.\d+)\)", budgets)
+        + f" | {span(flat, 3)} |",
     ]
 
 
@@ -218,6 +266,8 @@ def rewrite_readme(path, budgets):
 def main():
     if sys.argv[1:2] == ["capture"]:
         return capture(sys.argv[2:])
+    if sys.argv[1:2] == ["budgets"]:
+        return run_budgets(sys.argv[2:])
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--results", required=True, help="raw results saved by run.py")
     parser.add_argument("--startup", required=True, help="startup.py's output")
@@ -237,6 +287,7 @@ def main():
     startup = pathlib.Path(opts.startup).read_text().strip()
     budgets = pathlib.Path(opts.budgets).read_text().strip()
     search, names = search_table(table)
+    forms = option_forms(pathlib.Path(__file__).with_name("bench_cases.h"))
 
     page = [
         "# Measurements of ostrel",
@@ -319,10 +370,11 @@ def main():
         "",
         "`_getopt_long_r` (or `_getopt_long_only_r` in long-only mode), a fresh state for each "
         "scan, the vector restored before each one and the copy counted in the time, in ns per "
-        "element. Options come in five forms in turn (`-t`, `-gHi`, `--traditional`, "
-        "`--trad`, `--greeting=Hi`), operands are `file`. Stopping at the first operand, a "
-        "scan reads only the options in front of it; its time is still divided by the whole "
-        "vector:",
+        "element of the vector. The sizes count options and operands, an option with the "
+        f"argument after it once. Options come in {len(forms)} forms in turn "
+        f"({', '.join(f'`{form}`' for form in forms)}), `W;` in every option string; "
+        "operands are `file`. Stopping at the first operand, a scan reads only the options in "
+        "front of it; its time is still divided by the whole vector:",
         "",
         *scan_table(table),
         "",

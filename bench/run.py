@@ -5,7 +5,8 @@ the size, and the ratios against the platform's own routines and, given the
 saved results of an earlier build (--before), against those.
 
 With --quick each case runs once at tiny sizes, only to show that the
-benchmarks still build and run; nothing is judged then.
+benchmarks still build and run. Times are figures, never judged: the
+budgets are the instruction-count tests of tests/perf (ctest -L budget).
 """
 import argparse
 import json
@@ -14,8 +15,6 @@ import subprocess
 import sys
 import tempfile
 
-LINEAR_BUDGET = 1.3      # time per byte at the largest size / at 64 KiB
-WALK_BUDGET = 5.0        # mbrtowc loop / mbuiter walk, ASCII text
 SMALL, LARGE = 64 * 1024, 16 * 1024 * 1024
 
 
@@ -62,19 +61,15 @@ def ratio(a, b):
 
 
 KIB64, MIB, MIB16, MIB64 = 64 * 1024, 1 << 20, 16 << 20, 64 << 20
-SEARCH_PEER_BUDGET = 1.2     # mbsstr / strstr on text
-SCANNER_BUDGET_NS = 50       # ns per element at 1,000,000 elements
-OPTIONS_BUDGET = 1.05        # options only, against the same vector before
 SCAN_SIZES = (10, 1000, 100000, 1000000)
 SCAN_KINDS = ("options", "operands", "alternating", "operands_first", "options_first")
 SCAN_MODES = ("permute", "long_only", "require_order", "in_place")
 
 
 def summarise(table, before=None):
-    """Markdown tables of the medians, and the budgets missed. With before,
-    the results of the same cases from an earlier build, tables show both."""
+    """Markdown tables of the medians. With before, the results of the same
+    cases from an earlier build, tables show both."""
     before = before or {}
-    missed = []
     lines = []
 
     lines += ["", "mbsstr (ns per haystack byte): English text in C and C.UTF-8, German, Russian "
@@ -103,17 +98,6 @@ def summarise(table, before=None):
                          f"| {fmt(peer[MIB64])} | {fmt(peer_growth, 2)} | {fmt(vs_peer[MIB], 2)} "
                          f"| {fmt(vs_peer[MIB64], 2)} | {fmt(old[KIB64])} | {fmt(old[MIB64])} "
                          f"| {fmt(ratio(old[MIB64], per[MIB64]), 1)} |")
-            # On text both searches run at memory speed, which drops once the
-            # haystack leaves the caches: the budget applies to the growth
-            # beyond strstr's on the same bytes.
-            allowed = LINEAR_BUDGET * max(1.0, peer_growth or 0)
-            if growth is not None and growth > allowed:
-                missed.append(f"{name}: {growth:.2f} times the time per byte at 64 MiB "
-                              f"(strstr: {peer_growth or 0:.2f})")
-            if family in ("english", "multilingual"):
-                for sz, r in vs_peer.items():
-                    if r is not None and r > SEARCH_PEER_BUDGET:
-                        missed.append(f"{name}/{sz}: {r:.2f} times strstr's time")
     names = [value(table, f"mbsstr/names/{loc}", "ns_per_search") for loc in ("C", "C.UTF-8")]
     old_names = [value(before, f"mbsstr/names/{loc}", "ns_per_search") for loc in ("C", "C.UTF-8")]
     lines += ["", f"mbsstr, the version screen's author-name searches: {fmt(names[0], 1)} ns "
@@ -129,8 +113,6 @@ def summarise(table, before=None):
         speedup = ratio(walk["mbrtowc"], walk["mbuiter"])
         lines.append(f"| {text} | {fmt(walk['mbuiter'], 2)} | {fmt(walk['mbslen'], 2)} "
                      f"| {fmt(walk['mbrtowc'], 2)} | {fmt(speedup, 1)} |")
-        if text == "ascii" and speedup is not None and speedup < WALK_BUDGET:
-            missed.append(f"mbuiter walk over ASCII only {speedup:.1f} times the mbrtowc loop")
 
     lines += ["", "trim2, both ends, white-space runs of 64 bytes (ns per byte), beside the "
               "copy alone (strdup and free):", "",
@@ -148,13 +130,6 @@ def summarise(table, before=None):
                      f"| {fmt(ratio(per[SMALL], copy[SMALL]), 1)} "
                      f"| {fmt(ratio(per[LARGE], copy[LARGE]), 1)} "
                      f"| {fmt(old[SMALL])} | {fmt(old[LARGE])} |")
-        # Past the caches the copy itself slows down per byte, and the byte
-        # path is a few such passes over memory: trimming is linear when its
-        # time per byte grows no more than the copy's.
-        allowed = max(LINEAR_BUDGET, ratio(copy[LARGE], copy[SMALL]) or 0)
-        if name != "strdup" and growth is not None and growth > allowed:
-            missed.append(f"{name}: {growth:.2f} times the time per byte at 16 MiB "
-                          f"(the copy alone: {allowed:.2f})")
 
     lines += ["", "Option scanner (ns per element), and the scanner before:", "",
               "| mode | vector | 10 | 1,000 | 100,000 | 1,000,000 | 1,000,000 / 1,000 "
@@ -169,14 +144,7 @@ def summarise(table, before=None):
                          f"| {fmt(per[100000], 1)} | {fmt(per[1000000], 1)} "
                          f"| {fmt(ratio(per[1000000], per[1000]), 2)} "
                          f"| {fmt(old[100000], 1)} | {fmt(old[1000000], 1)} |")
-            if per[1000000] is not None and per[1000000] > SCANNER_BUDGET_NS:
-                missed.append(f"{name}: {per[1000000]:.1f} ns per element at 1,000,000")
-            if kind == "options":
-                for n, then in old.items():
-                    r = ratio(per[n], then)
-                    if r is not None and r > OPTIONS_BUDGET:
-                        missed.append(f"{name}/{n}: {r:.3f} times the time before")
-    return lines, missed
+    return lines
 
 
 def main():
@@ -209,13 +177,7 @@ def main():
     if opts.before:
         with open(opts.before) as f:
             before = medians(json.load(f))
-    lines, missed = summarise(medians(results), before)
-    print("\n".join(lines))
-    print()
-    for m in missed:
-        print(f"Budget missed: {m}")
-    if not missed:
-        print("Every budget of the text routines and the scanner is met.")
+    print("\n".join(summarise(medians(results), before)))
     return 0
 
 

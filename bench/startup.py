@@ -15,12 +15,12 @@ For each locale and action it measures, for both programs:
     kernel starts a new program's peak at the size of the process that
     executed it, so the ru_maxrss that os.wait4 gives for a child of this
     interpreter is the interpreter's own. The launcher gives ru_maxrss and
-    the resident set at exit counted page by page; the budget is judged on
-    the second, since ru_maxrss comes from approximate per-CPU counters.
+    the resident set at exit counted page by page; the difference column is
+    the second's, since ru_maxrss comes from approximate per-CPU counters.
 
-The baseline only prints its greeting, so for --help and --version its ratio
-is informative: the greeting is the budget. Exit status 1 with --check when
-a budget of the greeting is missed.
+The baseline only prints its greeting, whatever it is asked. The figures
+judge nothing: the budgets are the tests of tests/perf (ctest -L budget),
+which count every command path against the required-behaviour baseline.
 """
 import argparse
 import os
@@ -33,11 +33,7 @@ import sys
 import tempfile
 import time
 
-INSTRUCTION_BUDGET = 1.03   # ostrel / baseline, greeting, every locale (informative)
-REQUIRED_BUDGET = 1.01      # ostrel / the required-behaviour baseline, likewise
-MEMORY_BUDGET_KIB = 64      # ostrel - baseline, greeting, every locale
-
-ACTIONS = [("greeting", []), ("-t", ["-t"]), ("--help", ["--help"]),
+ACTIONS = [("greeting", []), ("-t", ["-t"]), ("-g TEXT", ["-g", "Hi"]), ("--help", ["--help"]),
            ("--version", ["--version"])]
 
 
@@ -177,8 +173,6 @@ def main():
                         help="greeting only, a few runs: checks that the script works")
     parser.add_argument("--keep", metavar="DIR",
                         help="keep callgrind's output files, for callgrind_annotate")
-    parser.add_argument("--check", action="store_true",
-                        help="exit 1 when a budget of the greeting is missed")
     opts = parser.parse_args()
     # valgrind and posix_spawn take no search path: a program is a path.
     for name in ("program", "baseline", "required_baseline", "fixture_program",
@@ -212,14 +206,13 @@ def main():
           "| required baseline | ratio | resident KiB ostrel | baseline | difference "
           "| ru_maxrss difference |")
     print("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    missed = []
     notes = []
     for build, pair, envs, acts in configs:
         for locale, env in envs:
             for action, args in acts:
                 keep = [None, None, None]
                 if opts.keep:
-                    stem = f"{build}-{locale}-{action.lstrip('-')}"
+                    stem = f"{build}-{locale}-{action.lstrip('-').replace(' ', '_')}"
                     keep = [os.path.join(opts.keep, f"{stem}-{who}.out")
                             for who in ("ostrel", "baseline", "required")]
                 ins = [instructions(p, args, env, k) for p, k in zip(pair, keep)]
@@ -233,26 +226,11 @@ def main():
                       f"| {fmt_ratio(wall[0], wall[1])} | {wall[2]:.0f} "
                       f"| {fmt_ratio(wall[0], wall[2])} | {rss[0]:,} | {rss[1]:,} "
                       f"| {rss[0] - rss[1]:+,} | {maxrss_diff:+,} |", flush=True)
-                if action != "greeting":
-                    continue
-                lines = [first_line(p, args, env) for p in pair]
-                if lines[0] != lines[1]:
-                    notes.append(f"{build} {locale}: the two greet differently "
-                                 f"({lines[0]!r} against {lines[1]!r})")
-                # The loader's bindings for the required calls alone take more
-                # than this in the C locale; the required-behaviour baseline
-                # is the floor that ostrel's own code is judged against.
-                if ins[0] is not None and ins[0] > INSTRUCTION_BUDGET * ins[1]:
-                    notes.append(f"{build} {locale}: instructions {ins[0] / ins[1]:.3f} "
-                                 f"times the bare baseline's ({INSTRUCTION_BUDGET} would be "
-                                 f"the first budget)")
-                if ins[0] is not None and ins[0] > REQUIRED_BUDGET * ins[2]:
-                    missed.append(f"{build} {locale}: instructions {ins[0] / ins[2]:.3f} "
-                                  f"times the required-behaviour baseline's "
-                                  f"(budget {REQUIRED_BUDGET})")
-                if rss[0] - rss[1] > MEMORY_BUDGET_KIB:
-                    missed.append(f"{build} {locale}: peak memory {rss[0] - rss[1]} KiB above "
-                                  f"the baseline's (budget {MEMORY_BUDGET_KIB} KiB)")
+                if action == "greeting":
+                    lines = [first_line(p, args, env) for p in pair]
+                    if lines[0] != lines[1]:
+                        notes.append(f"{build} {locale}: the two greet differently "
+                                     f"({lines[0]!r} against {lines[1]!r})")
 
     print_peers(opts, runs)
 
@@ -260,16 +238,9 @@ def main():
     print()
     if needed is not None:
         print(f"Shared objects that ostrel names: {', '.join(needed)}")
-        if needed != ["libc.so.6"]:
-            missed.append("ostrel names shared objects other than the C library")
     for note in notes:
         print(f"Note: {note}")
-    if missed:
-        for m in missed:
-            print(f"Budget missed: {m}")
-    else:
-        print("Every budget of the greeting is met.")
-    return 1 if missed and opts.check else 0
+    return 0
 
 
 if __name__ == "__main__":

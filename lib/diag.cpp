@@ -1,6 +1,5 @@
 #include "diag.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>

@@ -1,7 +1,7 @@
 #include "i18n.h"
 
-// Plain loops only: no string function of the C library, so that this
-// module adds no symbol for the dynamic loader to bind at every start.
+// Plain loops only, no string function of the C library: see
+// lib/CMakeLists.txt on the functions a run calls at start-up.
 
 namespace {
 
@@ -159,27 +159,44 @@ struct parse_state {
     int next;
 };
 
-// The argument that a directive, or its '*' width or precision, refers to:
-// "N$" at p (positional, and p moves past it) or the next one. 0 when that
-// cannot be: a number of 0 or beyond format_max_args, or the two forms mixed.
-int reference(parse_state &st, const char *&p)
+// The number of an "N$" at p, moving p past it; 0, with p unmoved, when
+// there is none; -1 when its number is 0 or beyond format_max_args.
+int read_position(const char *&p)
 {
     const char *q = p;
     while (is_digit(*q)) {
         ++q;
     }
-    if (q != p && *q == '$') {
-        const char *r = p;
-        int n = 0;
-        if (!read_number(r, format_max_args, n) || n == 0 || st.sequential) {
-            return 0;
-        }
-        p = q + 1;
-        st.positional = true;
-        return n;
-    }
-    if (st.positional || st.next >= format_max_args) {
+    if (q == p || *q != '$') {
         return 0;
+    }
+    int n = 0;
+    const char *digits = p;
+    p = q + 1;
+    return read_number(digits, format_max_args, n) && n != 0 ? n : -1;
+}
+
+// The argument that an "N$" at p refers to, p moved past it; 0 when there is
+// none, -1 when it cannot be, or when the format has used the sequential form.
+int positional_reference(parse_state &st, const char *&p)
+{
+    const int n = read_position(p);
+    if (n == 0) {
+        return 0;
+    }
+    if (n < 0 || st.sequential) {
+        return -1;
+    }
+    st.positional = true;
+    return n;
+}
+
+// The next argument of the sequential form; -1 when the format has used the
+// positional form or every argument there may be.
+int sequential_reference(parse_state &st)
+{
+    if (st.positional || st.next >= format_max_args) {
+        return -1;
     }
     st.sequential = true;
     return ++st.next;
@@ -202,17 +219,69 @@ bool record(format_args &args, int n, arg_kind kind)
 // is one.
 bool read_field(parse_state &st, const char *&p, bool &given)
 {
-    int value = 0;
     if (*p == '*') {
         ++p;
         given = true;
-        const int n = reference(st, p);
-        return n != 0 && record(st.args, n, arg_kind::int_);
+        int n = positional_reference(st, p);
+        if (n == 0) {
+            n = sequential_reference(st);
+        }
+        return n > 0 && record(st.args, n, arg_kind::int_);
     }
     if (is_digit(*p)) {
         given = true;
+        int value = 0;
         return read_number(p, format_max_width, value);
     }
+    return true;
+}
+
+bool is_flag(char c)
+{
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'' || c == 'I';
+}
+
+// The directive at p, just past its '%': records the arguments it reads and
+// moves p to its conversion character. False when it cannot be checked or
+// must not be used.
+bool parse_directive(parse_state &st, const char *&p)
+{
+    // Positional, the directive's own argument is named first; sequential,
+    // it comes after the arguments of its '*' fields, so its number is taken
+    // once they are.
+    int n = positional_reference(st, p);
+    if (n < 0) {
+        return false;
+    }
+    while (is_flag(*p)) {
+        ++p;
+    }
+    bool width = false;
+    bool precision = false;
+    if (!read_field(st, p, width)) {
+        return false;
+    }
+    if (*p == '.') {
+        ++p;
+        precision = true;
+        bool ignored = false;
+        if (!read_field(st, p, ignored)) {
+            return false;
+        }
+    }
+    const length_mod len = read_length(p);
+    const arg_kind kind = kind_of(*p, len);
+    if (kind == arg_kind::unused) {
+        return false;
+    }
+    if (n == 0) {
+        n = sequential_reference(st);
+    }
+    if (n < 1 || !record(st.args, n, kind)) {
+        return false;
+    }
+    st.args.width[n - 1] = st.args.width[n - 1] || width;
+    st.args.precision[n - 1] = st.args.precision[n - 1] || precision;
     return true;
 }
 
@@ -227,55 +296,9 @@ bool parse(const char *format, format_args &args)
             continue;
         }
         ++p;
-        if (*p == '%') {
-            continue;
-        }
-        // In the sequential form the value comes after its '*' arguments,
-        // so its number is taken once they are.
-        int n = 0;
-        const char *q = p;
-        while (is_digit(*q)) {
-            ++q;
-        }
-        if (q != p && *q == '$') {
-            n = reference(st, p);
-            if (n == 0) {
-                return false;
-            }
-        }
-        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0' || *p == '\'' ||
-               *p == 'I') {
-            ++p;
-        }
-        bool width = false;
-        bool precision = false;
-        if (!read_field(st, p, width)) {
+        if (*p != '%' && !parse_directive(st, p)) {
             return false;
         }
-        if (*p == '.') {
-            ++p;
-            precision = true;
-            bool ignored = false;
-            if (!read_field(st, p, ignored)) {
-                return false;
-            }
-        }
-        const length_mod len = read_length(p);
-        const arg_kind kind = kind_of(*p, len);
-        if (kind == arg_kind::unused) {
-            return false;
-        }
-        if (n == 0) {
-            n = reference(st, p);
-            if (n == 0) {
-                return false;
-            }
-        }
-        if (!record(args, n, kind)) {
-            return false;
-        }
-        args.width[n - 1] = args.width[n - 1] || width;
-        args.precision[n - 1] = args.precision[n - 1] || precision;
     }
     // printf cannot skip an argument it is not told the type of.
     for (int i = 0; i < args.count; ++i) {

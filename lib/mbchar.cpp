@@ -2,6 +2,9 @@
 
 #include <errno.h>
 #include <locale.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
 namespace {
 

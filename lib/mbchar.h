@@ -152,9 +152,9 @@ struct decoded {
 
 // The step of both iterators: fill iter->cur with the character at
 // iter->cur.ptr. Iter is mbiter or mbuiter; they differ only in how many
-// bytes the conversion is offered (mbchar_offer) and how many an incomplete
-// character spans (mbchar_rest). A basic byte in the initial state takes one
-// table lookup.
+// bytes the conversion is offered (conversion_limit) and how many an
+// incomplete character spans (incomplete_span). A basic byte in the initial
+// state takes one table lookup.
 template <typename Iter>
 inline void multi_next(Iter *iter, const invariant_site &site)
 {
@@ -169,13 +169,14 @@ inline void multi_next(Iter *iter, const invariant_site &site)
         iter->ready = true;
         return;
     }
-    const decoded d = decode(iter->cur.ptr, mbchar_offer(iter), iter->shifted, iter->state, site);
-    iter->cur.nbytes = d.incomplete ? mbchar_rest(iter) : d.nbytes;
-    iter->cur.wc = d.wc;
-    iter->cur.valid = d.valid;
-    iter->cur.composite = d.composite;
-    iter->shifted = d.shifted;
-    iter->state = d.state;
+    const decoded next =
+        decode(iter->cur.ptr, conversion_limit(iter), iter->shifted, iter->state, site);
+    iter->cur.nbytes = next.incomplete ? incomplete_span(iter) : next.nbytes;
+    iter->cur.wc = next.wc;
+    iter->cur.valid = next.valid;
+    iter->cur.composite = next.composite;
+    iter->shifted = next.shifted;
+    iter->state = next.state;
     iter->ready = true;
 }
 

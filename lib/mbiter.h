@@ -28,12 +28,12 @@ struct mbiter {
     mbchar cur;
 };
 
-[[nodiscard]] inline size_t mbchar_offer(const mbiter *iter)
+[[nodiscard]] inline size_t conversion_limit(const mbiter *iter)
 {
     return static_cast<size_t>(iter->end - iter->cur.ptr);
 }
 
-[[nodiscard]] inline size_t mbchar_rest(const mbiter *iter)
+[[nodiscard]] inline size_t incomplete_span(const mbiter *iter)
 {
     return static_cast<size_t>(iter->end - iter->cur.ptr);
 }

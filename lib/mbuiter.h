@@ -29,14 +29,14 @@ struct mbuiter {
 
 // The terminating NUL is offered whenever it lies within MB_CUR_MAX bytes,
 // and most conversions then call a character cut short by it invalid.
-[[nodiscard]] inline size_t mbchar_offer(const mbuiter *iter)
+[[nodiscard]] inline size_t conversion_limit(const mbuiter *iter)
 {
     return strnlen1(iter->cur.ptr, MB_CUR_MAX);
 }
 
 // Some call it incomplete all the same (GB18030: 90 30 before the NUL); it
 // is rejected one byte at a time like an invalid one.
-[[nodiscard]] inline size_t mbchar_rest(const mbuiter *) { return 1; }
+[[nodiscard]] inline size_t incomplete_span(const mbuiter *) { return 1; }
 
 inline void mbuiter_multi_next(mbuiter *iter)
 {

@@ -41,12 +41,12 @@ struct scan_call {
 int missing_argument_result(const scan_call &call) { return call.optstring[0] == ':' ? ':' : '?'; }
 
 // A short option that requires an argument found no element left for it.
-int missing_short_argument(const scan_call &call, scanner_state *d, int code)
+int missing_short_argument(const scan_call &call, scanner_state *state, int code)
 {
     if (call.print_errors) {
         fprintf(stderr, F_("%s: option requires an argument -- '%c'\n"), call.argv[0], code);
     }
-    d->optopt = code;
+    state->optopt = code;
     return missing_argument_result(call);
 }
 
@@ -57,8 +57,8 @@ struct candidate_set {
     candidate_set() = default;
     candidate_set(const candidate_set &) = delete;
     candidate_set &operator=(const candidate_set &) = delete;
-    // Most lookups allocate nothing. Calling free for them anyway would have
-    // the dynamic linker resolve it in every run that names a long option.
+    // Most lookups allocate nothing, and free is called only for a set that
+    // was (see lib/CMakeLists.txt on the C library's functions at start-up).
     ~candidate_set()
     {
         if (marks != nullptr) {
@@ -70,9 +70,9 @@ struct candidate_set {
 void swap_elements(char **argv, int a, int b, int len)
 {
     for (int i = 0; i < len; i++) {
-        char *tem = argv[a + i];
+        char *saved = argv[a + i];
         argv[a + i] = argv[b + i];
-        argv[b + i] = tem;
+        argv[b + i] = saved;
     }
 }
 
@@ -105,61 +105,62 @@ void rotate(char **argv, int bottom, int middle, int top)
 // over a whole scan. An empty stack means that the vector already lies as
 // the exchange would leave it: options below skipped_begin, then operands.
 
-int run_size(const scanner_state *d, int i)
+int run_size(const scanner_state *state, int i)
 {
-    const int end = i + 1 < d->n_runs ? d->runs[i + 1].begin : d->skipped_end;
-    return end - d->runs[i].begin;
+    const int end = i + 1 < state->n_runs ? state->runs[i + 1].begin : state->skipped_end;
+    return end - state->runs[i].begin;
 }
 
-void join_top_runs(char **argv, scanner_state *d)
+void join_top_runs(char **argv, scanner_state *state)
 {
-    scanner_state::permutation_run &lower = d->runs[d->n_runs - 2];
-    const scanner_state::permutation_run &upper = d->runs[d->n_runs - 1];
+    scanner_state::permutation_run &lower = state->runs[state->n_runs - 2];
+    const scanner_state::permutation_run &upper = state->runs[state->n_runs - 1];
     rotate(argv, lower.split, upper.begin, upper.split);
     lower.split += upper.split - upper.begin;
-    d->n_runs--;
+    state->n_runs--;
 }
 
 // Puts every element in the order that exchanging at each step would have
 // left: the options, then the skipped operands. Joining from the top costs
 // at most twice the elements, since the sizes fall geometrically.
-void settle_runs(char **argv, scanner_state *d)
+void settle_runs(char **argv, scanner_state *state)
 {
-    while (d->n_runs > 1) {
-        join_top_runs(argv, d);
+    while (state->n_runs > 1) {
+        join_top_runs(argv, state);
     }
-    d->n_runs = 0;
+    state->n_runs = 0;
 }
 
 // Restores the stack's shape once the top run has its full size.
-void balance_runs(char **argv, scanner_state *d)
+void balance_runs(char **argv, scanner_state *state)
 {
-    while (d->n_runs >= 2 && run_size(d, d->n_runs - 2) <= 2 * run_size(d, d->n_runs - 1)) {
-        join_top_runs(argv, d);
+    while (state->n_runs >= 2 &&
+           run_size(state, state->n_runs - 2) <= 2 * run_size(state, state->n_runs - 1)) {
+        join_top_runs(argv, state);
     }
 }
 
-void push_run(char **argv, scanner_state *d, int begin, int split)
+void push_run(char **argv, scanner_state *state, int begin, int split)
 {
     // The sizes bound the depth; joining first merely keeps the array safe.
-    if (d->n_runs == static_cast<int>(sizeof d->runs / sizeof d->runs[0])) {
-        join_top_runs(argv, d);
+    if (state->n_runs == static_cast<int>(sizeof state->runs / sizeof state->runs[0])) {
+        join_top_runs(argv, state);
     }
-    d->runs[d->n_runs++] = {begin, split};
+    state->runs[state->n_runs++] = {begin, split};
 }
 
 // Stands for moving the skipped operands [skipped_begin, skipped_end) behind
 // the option elements [skipped_end, optind) scanned since: the options become
 // a new run, whose operands are the ones the step goes on to skip, and the
 // block's bounds move as the exchange would move them.
-void exchange(char **argv, scanner_state *d)
+void exchange(char **argv, scanner_state *state)
 {
-    if (d->n_runs == 0) {
-        push_run(argv, d, d->skipped_begin, d->skipped_begin);
+    if (state->n_runs == 0) {
+        push_run(argv, state, state->skipped_begin, state->skipped_begin);
     }
-    push_run(argv, d, d->skipped_end, d->optind);
-    d->skipped_begin += d->optind - d->skipped_end;
-    d->skipped_end = d->optind;
+    push_run(argv, state, state->skipped_end, state->optind);
+    state->skipped_begin += state->optind - state->skipped_end;
+    state->skipped_end = state->optind;
 }
 
 bool same_option(const option &a, const option &b)
@@ -198,22 +199,53 @@ struct long_lookup {
     candidate_set candidates;
 };
 
+// The entry named exactly name; when there is none, n_entries is the size
+// of the table.
+bool find_exact_entry(const option *longopts, const char *name, size_t namelen, long_lookup *found,
+                      int *n_entries)
+{
+    int index = 0;
+    for (const option *p = longopts; p->name != nullptr; p++, index++) {
+        if (strncmp(p->name, name, namelen) == 0 && p->name[namelen] == '\0') {
+            found->entry = p;
+            found->index = index;
+            return true;
+        }
+    }
+    *n_entries = index;
+    return false;
+}
+
+// A candidate at index conflicts with the match: the name is ambiguous. The
+// set only serves the listing; without a report there is nothing to
+// allocate it for, and without memory the report names no candidates.
+void mark_conflict(const scan_call &call, long_lookup *found, int n_entries, int index)
+{
+    if (!found->ambiguous) {
+        found->ambiguous = true;
+        if (call.print_errors) {
+            found->candidates.marks =
+                static_cast<unsigned char *>(calloc(static_cast<size_t>(n_entries), 1));
+            if (found->candidates.marks != nullptr) {
+                found->candidates.marks[found->index] = 1;
+            }
+        }
+    }
+    if (found->candidates.marks != nullptr) {
+        found->candidates.marks[index] = 1;
+    }
+}
+
+// The exact match, or else the first entry that name abbreviates, with each
+// later one weighed against it alone. In long-only mode every one conflicts;
+// otherwise entries that differ in nothing but their name are one option.
 void find_long_entry(const scan_call &call, long_form form, const char *name, size_t namelen,
                      long_lookup *found)
 {
-    // The exact pass, which also counts the entries.
-    int n_options = 0;
-    for (const option *p = call.longopts; p->name != nullptr; p++, n_options++) {
-        if (strncmp(p->name, name, namelen) == 0 && p->name[namelen] == '\0') {
-            found->entry = p;
-            found->index = n_options;
-            return;
-        }
+    int n_entries = 0;
+    if (find_exact_entry(call.longopts, name, namelen, found, &n_entries)) {
+        return;
     }
-
-    // The prefix pass: the first candidate is the match, and each later one
-    // is weighed against it alone. In long-only mode every one conflicts;
-    // otherwise entries that differ in nothing but their name are one option.
     const bool every_candidate_conflicts = call.long_only && form != long_form::after_w;
     int index = 0;
     for (const option *p = call.longopts; p->name != nullptr; p++, index++) {
@@ -223,26 +255,8 @@ void find_long_entry(const scan_call &call, long_form form, const char *name, si
         if (found->entry == nullptr) {
             found->entry = p;
             found->index = index;
-            continue;
-        }
-        if (!every_candidate_conflicts && same_option(*found->entry, *p)) {
-            continue;
-        }
-        if (!found->ambiguous) {
-            found->ambiguous = true;
-            // The set only serves the listing; without a report there is
-            // nothing to allocate it for, and without memory the report
-            // names no candidates.
-            if (call.print_errors) {
-                found->candidates.marks =
-                    static_cast<unsigned char *>(calloc(static_cast<size_t>(n_options), 1));
-                if (found->candidates.marks != nullptr) {
-                    found->candidates.marks[found->index] = 1;
-                }
-            }
-        }
-        if (found->candidates.marks != nullptr) {
-            found->candidates.marks[index] = 1;
+        } else if (every_candidate_conflicts || !same_option(*found->entry, *p)) {
+            mark_conflict(call, found, n_entries, index);
         }
     }
 }
@@ -258,19 +272,19 @@ enum class long_rejection {
 // Takes the matched entry's argument: the text after "=" in the element, or
 // the next element when one is required and the element has no "=". The
 // element itself is already used up.
-long_rejection take_argument(const scan_call &call, scanner_state *d, const option &entry,
+long_rejection take_argument(const scan_call &call, scanner_state *state, const option &entry,
                              char *name_end)
 {
     if (*name_end == '=') {
         if (entry.has_arg == no_argument) {
             return long_rejection::argument_not_allowed;
         }
-        d->optarg = name_end + 1;
+        state->optarg = name_end + 1;
     } else if (entry.has_arg == required_argument) {
-        if (d->optind >= call.argc) {
+        if (state->optind >= call.argc) {
             return long_rejection::argument_missing;
         }
-        d->optarg = call.argv[d->optind++];
+        state->optarg = call.argv[state->optind++];
     }
     return long_rejection::none;
 }
@@ -319,8 +333,8 @@ void report_long_rejection(const scan_call &call, long_form form, long_rejection
 // The one exit of a rejected long option, whose element is used up: the
 // report, optopt (the entry's val when the name selected one), and '?' or,
 // for a missing argument, what the option string asks for.
-int reject_long_option(const scan_call &call, scanner_state *d, long_form form, long_rejection why,
-                       char *text, const long_lookup &found)
+int reject_long_option(const scan_call &call, scanner_state *state, long_form form,
+                       long_rejection why, char *text, const long_lookup &found)
 {
     if (call.print_errors) {
         report_long_rejection(call, form, why, text, found);
@@ -328,20 +342,20 @@ int reject_long_option(const scan_call &call, scanner_state *d, long_form form, 
     if (why == long_rejection::ambiguous) {
         // An ambiguous name leaves scan_pos at the end of its text rather
         // than null; either tells the next step to take a new element.
-        d->scan_pos = text + strlen(text);
+        state->scan_pos = text + strlen(text);
     }
     const bool entry_selected =
         why == long_rejection::argument_not_allowed || why == long_rejection::argument_missing;
-    d->optopt = entry_selected ? found.entry->val : 0;
+    state->optopt = entry_selected ? found.entry->val : 0;
     return why == long_rejection::argument_missing ? missing_argument_result(call) : '?';
 }
 
-// Matches the long option at d->scan_pos, exactly or as an unambiguous prefix,
+// Matches the long option at state->scan_pos, exactly or as an unambiguous prefix,
 // and consumes it with its argument. -1 means that, in long-only mode, the
 // element is better read as short options; nothing has changed then.
-int process_long_option(const scan_call &call, scanner_state *d, long_form form)
+int process_long_option(const scan_call &call, scanner_state *state, long_form form)
 {
-    char *const text = d->scan_pos;
+    char *const text = state->scan_pos;
     char *name_end = text;
     while (*name_end != '\0' && *name_end != '=') {
         name_end++;
@@ -354,18 +368,18 @@ int process_long_option(const scan_call &call, scanner_state *d, long_form form)
         return -1;
     }
 
-    d->optind++;
-    d->scan_pos = nullptr;
+    state->optind++;
+    state->scan_pos = nullptr;
     long_rejection why = long_rejection::none;
     if (found.ambiguous) {
         why = long_rejection::ambiguous;
     } else if (found.entry == nullptr) {
         why = long_rejection::unrecognized;
     } else {
-        why = take_argument(call, d, *found.entry, name_end);
+        why = take_argument(call, state, *found.entry, name_end);
     }
     if (why != long_rejection::none) {
-        return reject_long_option(call, d, form, why, text, found);
+        return reject_long_option(call, state, form, why, text, found);
     }
 
     if (call.longind != nullptr) {
@@ -379,264 +393,264 @@ int process_long_option(const scan_call &call, scanner_state *d, long_form form)
 }
 
 // Returns the option string past the ordering character, if any.
-const char *initialize(const char *optstring, scanner_state *d, bool posixly_correct)
+const char *initialize(const char *optstring, scanner_state *state, bool posixly_correct)
 {
-    if (d->optind == 0) {
-        d->optind = 1;
+    if (state->optind == 0) {
+        state->optind = 1;
     }
-    d->skipped_begin = d->optind;
-    d->skipped_end = d->optind;
-    d->scan_pos = nullptr;
+    state->skipped_begin = state->optind;
+    state->skipped_end = state->optind;
+    state->scan_pos = nullptr;
 
     if (optstring[0] == '-') {
-        d->ordering = ordering_mode::return_operands;
+        state->ordering = ordering_mode::return_operands;
         optstring++;
     } else if (optstring[0] == '+') {
-        d->ordering = ordering_mode::stop_at_operand;
+        state->ordering = ordering_mode::stop_at_operand;
         optstring++;
     } else if (posixly_correct || getenv("POSIXLY_CORRECT") != nullptr) {
-        d->ordering = ordering_mode::stop_at_operand;
+        state->ordering = ordering_mode::stop_at_operand;
     } else {
-        d->ordering = ordering_mode::permute_operands;
+        state->ordering = ordering_mode::permute_operands;
     }
 
-    d->started = 1;
+    state->started = 1;
     return optstring;
 }
 
 // "-W" with ";" after it in the option string: the long option is the rest
 // of the element or, when that is empty, the next element.
-int long_option_after_w(const scan_call &call, scanner_state *d, int code)
+int long_option_after_w(const scan_call &call, scanner_state *state, int code)
 {
     char *long_text;
-    if (*d->scan_pos != '\0') {
-        long_text = d->scan_pos;
-    } else if (d->optind == call.argc) {
-        return missing_short_argument(call, d, code);
+    if (*state->scan_pos != '\0') {
+        long_text = state->scan_pos;
+    } else if (state->optind == call.argc) {
+        return missing_short_argument(call, state, code);
     } else {
-        long_text = call.argv[d->optind];
+        long_text = call.argv[state->optind];
     }
-    d->scan_pos = long_text;
-    d->optarg = nullptr;
-    return process_long_option(call, d, long_form::after_w);
+    state->scan_pos = long_text;
+    state->optarg = nullptr;
+    return process_long_option(call, state, long_form::after_w);
 }
 
 // The argument of a short option whose letter, at rule in the option string,
 // has ":" after it: the rest of the element, or else the next element unless
 // the argument is optional ("::"). The cluster ends here.
-int take_short_argument(const scan_call &call, scanner_state *d, const char *rule, int code)
+int take_short_argument(const scan_call &call, scanner_state *state, const char *rule, int code)
 {
-    if (*d->scan_pos != '\0') {
-        d->optarg = d->scan_pos;
-        d->optind++;
+    if (*state->scan_pos != '\0') {
+        state->optarg = state->scan_pos;
+        state->optind++;
     } else if (rule[2] != ':') {
         // A required argument is the next element, whatever it looks like;
         // an optional one is never taken from there.
-        if (d->optind == call.argc) {
-            d->scan_pos = nullptr;
-            return missing_short_argument(call, d, code);
+        if (state->optind == call.argc) {
+            state->scan_pos = nullptr;
+            return missing_short_argument(call, state, code);
         }
-        d->optarg = call.argv[d->optind++];
+        state->optarg = call.argv[state->optind++];
     }
-    d->scan_pos = nullptr;
+    state->scan_pos = nullptr;
     return code;
 }
 
-// The next option character of the cluster at d->scan_pos.
-int process_short_option(const scan_call &call, scanner_state *d)
+// The next option character of the cluster at state->scan_pos.
+int process_short_option(const scan_call &call, scanner_state *state)
 {
-    const char c = *d->scan_pos++;
+    const char c = *state->scan_pos++;
     const char *const rule = strchr(call.optstring, c);
     const int code = option_code(c);
 
-    if (*d->scan_pos == '\0') {
-        d->optind++;
+    if (*state->scan_pos == '\0') {
+        state->optind++;
     }
 
     if (rule == nullptr || c == ':' || c == ';') {
         if (call.print_errors) {
             fprintf(stderr, F_("%s: invalid option -- '%c'\n"), call.argv[0], code);
         }
-        d->optopt = code;
+        state->optopt = code;
         return '?';
     }
     if (c == 'W' && rule[1] == ';' && call.longopts != nullptr) {
-        return long_option_after_w(call, d, code);
+        return long_option_after_w(call, state, code);
     }
     if (rule[1] == ':') {
-        return take_short_argument(call, d, rule, code);
+        return take_short_argument(call, state, rule, code);
     }
     return code;
 }
 
 // The skipped block has option elements behind it, [skipped_end, optind),
 // scanned since its operands were skipped.
-bool options_behind_skipped(const scanner_state *d)
+bool options_behind_skipped(const scanner_state *state)
 {
-    return d->skipped_begin != d->skipped_end && d->skipped_end != d->optind;
+    return state->skipped_begin != state->skipped_end && state->skipped_end != state->optind;
 }
 
 // Permuting: moves the operands skipped so far behind the options scanned
 // since, then skips the operands that follow.
-void skip_operands(const scan_call &call, scanner_state *d)
+void skip_operands(const scan_call &call, scanner_state *state)
 {
-    if (options_behind_skipped(d)) {
-        exchange(call.argv, d);
-    } else if (d->skipped_end != d->optind) {
-        d->skipped_begin = d->optind;
+    if (options_behind_skipped(state)) {
+        exchange(call.argv, state);
+    } else if (state->skipped_end != state->optind) {
+        state->skipped_begin = state->optind;
     }
-    while (d->optind < call.argc && is_operand(call.argv[d->optind])) {
-        d->optind++;
+    while (state->optind < call.argc && is_operand(call.argv[state->optind])) {
+        state->optind++;
     }
-    d->skipped_end = d->optind;
-    balance_runs(call.argv, d);
+    state->skipped_end = state->optind;
+    balance_runs(call.argv, state);
 }
 
 // "--" ends the options; it moves in front of skipped operands like an
 // option, and everything after it is an operand.
-void pass_end_marker(const scan_call &call, scanner_state *d)
+void pass_end_marker(const scan_call &call, scanner_state *state)
 {
-    d->optind++;
-    if (options_behind_skipped(d)) {
-        exchange(call.argv, d);
-        settle_runs(call.argv, d);
-    } else if (d->skipped_begin == d->skipped_end) {
-        d->skipped_begin = d->optind;
+    state->optind++;
+    if (options_behind_skipped(state)) {
+        exchange(call.argv, state);
+        settle_runs(call.argv, state);
+    } else if (state->skipped_begin == state->skipped_end) {
+        state->skipped_begin = state->optind;
     }
-    d->skipped_end = call.argc;
-    d->optind = call.argc;
+    state->skipped_end = call.argc;
+    state->optind = call.argc;
 }
 
 // An element that begins with a dash: true when it is a long option, which
 // ends the step with *result; false when it is a cluster of short options,
 // which the step goes on to scan from scan_pos.
-bool start_option_element(const scan_call &call, scanner_state *d, int *result)
+bool start_option_element(const scan_call &call, scanner_state *state, int *result)
 {
-    char *const element = call.argv[d->optind];
+    char *const element = call.argv[state->optind];
     if (call.longopts != nullptr) {
         if (element[1] == '-') {
-            d->scan_pos = element + 2;
-            *result = process_long_option(call, d, long_form::double_dash);
+            state->scan_pos = element + 2;
+            *result = process_long_option(call, state, long_form::double_dash);
             return true;
         }
         if (call.long_only &&
             (element[2] != '\0' || strchr(call.optstring, element[1]) == nullptr)) {
-            d->scan_pos = element + 1;
-            *result = process_long_option(call, d, long_form::single_dash);
+            state->scan_pos = element + 1;
+            *result = process_long_option(call, state, long_form::single_dash);
             if (*result != -1) {
                 return true;
             }
         }
     }
-    d->scan_pos = element + 1;
+    state->scan_pos = element + 1;
     return false;
 }
 
 // No option is left: optind indexes the first operand, if any was skipped.
-int end_of_options(scanner_state *d)
+int end_of_options(scanner_state *state)
 {
-    if (d->skipped_begin != d->skipped_end) {
-        d->optind = d->skipped_begin;
+    if (state->skipped_begin != state->skipped_end) {
+        state->optind = state->skipped_begin;
     }
     return -1;
 }
 
 // An operand that is not skipped ends the scan or is handed back as code 1.
-int take_operand(const scan_call &call, scanner_state *d)
+int take_operand(const scan_call &call, scanner_state *state)
 {
-    if (d->ordering == ordering_mode::stop_at_operand) {
+    if (state->ordering == ordering_mode::stop_at_operand) {
         return -1;
     }
-    d->optarg = call.argv[d->optind++];
+    state->optarg = call.argv[state->optind++];
     return 1;
 }
 
 // Takes the next element. As above, true when that ends the step: the end of
 // the options, an operand or a long option.
-bool start_element(const scan_call &call, scanner_state *d, int *result)
+bool start_element(const scan_call &call, scanner_state *state, int *result)
 {
     // The caller may have moved optind back since the last step.
-    if (d->skipped_end > d->optind) {
-        d->skipped_end = d->optind;
+    if (state->skipped_end > state->optind) {
+        state->skipped_end = state->optind;
     }
-    if (d->skipped_begin > d->optind) {
-        d->skipped_begin = d->optind;
+    if (state->skipped_begin > state->optind) {
+        state->skipped_begin = state->optind;
     }
 
-    if (d->ordering == ordering_mode::permute_operands) {
-        skip_operands(call, d);
+    if (state->ordering == ordering_mode::permute_operands) {
+        skip_operands(call, state);
     }
-    if (d->optind != call.argc && is_end_marker(call.argv[d->optind])) {
-        pass_end_marker(call, d);
+    if (state->optind != call.argc && is_end_marker(call.argv[state->optind])) {
+        pass_end_marker(call, state);
     }
-    if (d->optind == call.argc) {
-        *result = end_of_options(d);
+    if (state->optind == call.argc) {
+        *result = end_of_options(state);
         return true;
     }
-    if (is_operand(call.argv[d->optind])) {
-        *result = take_operand(call, d);
+    if (is_operand(call.argv[state->optind])) {
+        *result = take_operand(call, state);
         return true;
     }
-    return start_option_element(call, d, result);
+    return start_option_element(call, state, result);
 }
 
 // The runs describe the vector as the last step left it; a caller who has
 // moved optind, or reset the record, reads it in the exchanged order.
-void settle_for_caller(char **argv, scanner_state *d)
+void settle_for_caller(char **argv, scanner_state *state)
 {
-    if (argv != d->runs_argv) {
+    if (argv != state->runs_argv) {
         // Another vector: its elements are where the caller put them.
-        d->n_runs = 0;
-    } else if (d->optind != d->runs_optind || d->started == 0) {
-        settle_runs(argv, d);
+        state->n_runs = 0;
+    } else if (state->optind != state->runs_optind || state->started == 0) {
+        settle_runs(argv, state);
     }
 }
 
 // call.optstring is the option string as given, and call.print_errors is
 // found here, once the ordering character has been read.
-int scan_step(scan_call call, scanner_state *d, bool posixly_correct)
+int scan_step(scan_call call, scanner_state *state, bool posixly_correct)
 {
-    d->optarg = nullptr;
-    if (d->n_runs != 0) {
-        settle_for_caller(call.argv, d);
+    state->optarg = nullptr;
+    if (state->n_runs != 0) {
+        settle_for_caller(call.argv, state);
     }
 
-    if (d->optind == 0 || d->started == 0) {
-        call.optstring = initialize(call.optstring, d, posixly_correct);
+    if (state->optind == 0 || state->started == 0) {
+        call.optstring = initialize(call.optstring, state, posixly_correct);
     } else if (call.optstring[0] == '-' || call.optstring[0] == '+') {
         call.optstring++;
     }
-    call.print_errors = d->opterr != 0 && call.optstring[0] != ':';
+    call.print_errors = state->opterr != 0 && call.optstring[0] != ':';
 
     // A scan never reaches argc inside a cluster; a caller that set optind to
     // argc in the middle of one has left nothing to scan. Going on with the
     // cluster would step optind past argc and read beyond argv.
-    if (d->optind >= call.argc) {
-        d->scan_pos = nullptr;
+    if (state->optind >= call.argc) {
+        state->scan_pos = nullptr;
     }
     int result = 0;
-    if ((d->scan_pos == nullptr || *d->scan_pos == '\0') && start_element(call, d, &result)) {
+    if ((state->scan_pos == nullptr || *state->scan_pos == '\0') &&
+        start_element(call, state, &result)) {
         return result;
     }
-    return process_short_option(call, d);
+    return process_short_option(call, state);
 }
 
 }  // namespace
 
 // Not inlined into the entry points, so that this is scan_step's only call
 // and the compiler puts the step inline here: inlined into each entry point
-// instead, this would call the step out of line, at a cost of about ten
-// instructions on every option.
+// instead, this would call the step out of line on every option.
 __attribute__((noinline)) int _getopt_internal_r(int argc, char **argv, const char *optstring,
                                                  const option *longopts, int *longind,
-                                                 bool long_only, scanner_state *d,
+                                                 bool long_only, scanner_state *state,
                                                  bool posixly_correct)
 {
     if (argc < 1) {
         return -1;
     }
-    // Built in one initialization: assigned field by field after zeroing, the
-    // record cost nine more instructions at every step.
+    // Built in one initialization, which costs less at every step than
+    // zeroing the record and assigning its fields.
     const int result = scan_step({.argc = argc,
                                   .argv = argv,
                                   .optstring = optstring,
@@ -644,31 +658,31 @@ __attribute__((noinline)) int _getopt_internal_r(int argc, char **argv, const ch
                                   .longind = longind,
                                   .long_only = long_only,
                                   .print_errors = false},
-                                 d, posixly_correct);
-    if (d->n_runs != 0) {
+                                 state, posixly_correct);
+    if (state->n_runs != 0) {
         // Whatever ends the scan, the end of options or an option character
         // that is -1 as a signed byte, the caller reads the vector in its
         // final order.
         if (result == -1) {
-            settle_runs(argv, d);
+            settle_runs(argv, state);
         } else {
-            d->runs_argv = argv;
-            d->runs_optind = d->optind;
+            state->runs_argv = argv;
+            state->runs_optind = state->optind;
         }
     }
     return result;
 }
 
 int _getopt_long_r(int argc, char **argv, const char *options, const option *long_options,
-                   int *opt_index, scanner_state *d)
+                   int *opt_index, scanner_state *state)
 {
-    return _getopt_internal_r(argc, argv, options, long_options, opt_index, false, d, false);
+    return _getopt_internal_r(argc, argv, options, long_options, opt_index, false, state, false);
 }
 
 int _getopt_long_only_r(int argc, char **argv, const char *options, const option *long_options,
-                        int *opt_index, scanner_state *d)
+                        int *opt_index, scanner_state *state)
 {
-    return _getopt_internal_r(argc, argv, options, long_options, opt_index, true, d, false);
+    return _getopt_internal_r(argc, argv, options, long_options, opt_index, true, state, false);
 }
 
 int rpl_getopt_internal(int argc, char **argv, const char *options, const option *long_options,

@@ -117,12 +117,12 @@ int rpl_getopt_internal(int argc, char **argv, const char *options, const option
                         int *opt_index, bool long_only, bool posixly_correct);
 
 int _getopt_long_r(int argc, char **argv, const char *options, const option *long_options,
-                   int *opt_index, scanner_state *d);
+                   int *opt_index, scanner_state *state);
 
 int _getopt_long_only_r(int argc, char **argv, const char *options, const option *long_options,
-                        int *opt_index, scanner_state *d);
+                        int *opt_index, scanner_state *state);
 
 int _getopt_internal_r(int argc, char **argv, const char *optstring, const option *longopts,
-                       int *longind, bool long_only, scanner_state *d, bool posixly_correct);
+                       int *longind, bool long_only, scanner_state *state, bool posixly_correct);
 
 #endif

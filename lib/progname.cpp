@@ -12,9 +12,8 @@ char *rpl_program_invocation_short_name = nullptr;
 
 namespace {
 
-// Plain loops rather than the C library's string functions: every library
-// function a run calls costs the dynamic loader a symbol binding, which is
-// most of what this short name test would cost.
+// A plain loop rather than a string function of the C library: see
+// lib/CMakeLists.txt on the functions a run calls at start-up.
 bool starts_with(const char *s, const char *prefix)
 {
     for (; *prefix != '\0'; ++s, ++prefix) {

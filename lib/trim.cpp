@@ -12,15 +12,15 @@ namespace {
 // The bytes isspace accepts in the C locale.
 bool is_space_byte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-void trim_multibyte(char *d, int how)
+void trim_multibyte(char *copy, int how)
 {
     if (how != TRIM_TRAILING) {
         mbiter it;
-        for (mbiter_init(&it, d, strlen(d)); mbiter_avail(&it) && mbchar_isspace(it.cur);
+        for (mbiter_init(&it, copy, strlen(copy)); mbiter_avail(&it) && mbchar_isspace(it.cur);
              mbiter_advance(&it)) {
         }
         const char *start = it.cur.ptr;
-        memmove(d, start, strlen(start) + 1);
+        memmove(copy, start, strlen(start) + 1);
     }
     if (how == TRIM_LEADING) {
         return;
@@ -33,33 +33,33 @@ void trim_multibyte(char *d, int how)
     size_t cut = 0;
     bool in_space = true;
     mbiter it;
-    for (mbiter_init(&it, d, strlen(d)); mbiter_avail(&it); mbiter_advance(&it)) {
+    for (mbiter_init(&it, copy, strlen(copy)); mbiter_avail(&it); mbiter_advance(&it)) {
         if (!mbchar_isspace(it.cur)) {
             in_space = false;
         } else if (!in_space) {
-            cut = static_cast<size_t>(it.cur.ptr - d);
+            cut = static_cast<size_t>(it.cur.ptr - copy);
             in_space = true;
         }
     }
     if (in_space) {
-        d[cut] = '\0';
+        copy[cut] = '\0';
     }
 }
 
-void trim_bytes(char *d, int how)
+void trim_bytes(char *copy, int how)
 {
     if (how != TRIM_TRAILING) {
-        const char *start = d;
+        const char *start = copy;
         while (*start != '\0' && is_space_byte(*start)) {
             ++start;
         }
-        memmove(d, start, strlen(start) + 1);
+        memmove(copy, start, strlen(start) + 1);
     }
     if (how == TRIM_LEADING) {
         return;
     }
-    for (size_t n = strlen(d); n > 0 && is_space_byte(d[n - 1]); --n) {
-        d[n - 1] = '\0';
+    for (size_t n = strlen(copy); n > 0 && is_space_byte(copy[n - 1]); --n) {
+        copy[n - 1] = '\0';
     }
 }
 
@@ -67,14 +67,14 @@ void trim_bytes(char *d, int how)
 
 char *trim2(const char *s, int how)
 {
-    char *d = strdup(s);
-    if (d == nullptr) {
+    char *copy = strdup(s);
+    if (copy == nullptr) {
         xalloc_die();
     }
     if (MB_CUR_MAX > 1) {
-        trim_multibyte(d, how);
+        trim_multibyte(copy, how);
     } else {
-        trim_bytes(d, how);
+        trim_bytes(copy, how);
     }
-    return d;
+    return copy;
 }

@@ -11,11 +11,10 @@
 #ifndef OSTREL_TRIM_H
 #define OSTREL_TRIM_H
 
-enum trim_mode : int {
-    TRIM_TRAILING = 0,
-    TRIM_LEADING = 1,
-    TRIM_BOTH = 2,
-};
+// The values of how.
+inline constexpr int TRIM_TRAILING = 0;
+inline constexpr int TRIM_LEADING = 1;
+inline constexpr int TRIM_BOTH = 2;
 
 [[nodiscard]] char *trim2(const char *s, int how);
 

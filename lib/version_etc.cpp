@@ -13,95 +13,75 @@ extern const char version_etc_copyright[] = "Copyright %s %d The " PACKAGE_NAME 
 
 namespace {
 
-constexpr int copyright_year = 2020;
-
 // version_etc_va stores at most this many names; a tenth name only selects
 // the "and others" form.
 constexpr size_t max_authors_va = 10;
 
-void print_authors(FILE *stream, const char *const *authors, size_t n_authors)
+// One literal format per number of names, so that the compiler checks each
+// translation's directives against the names passed. The notes of the
+// four-name form hold for every longer one.
+void print_authors(FILE *stream, const char *const *names, size_t n_names)
 {
-    switch (n_authors) {
+    switch (n_names) {
     case 0:
-        break;
+        return;
     case 1:
         /* TRANSLATORS: %s is the author's name. */
-        fprintf(stream, F_("Written by %s.\n"), authors[0]);
-        break;
+        fprintf(stream, F_("Written by %s.\n"), names[0]);
+        return;
     case 2:
         /* TRANSLATORS: The %s are the authors' names, in order. */
-        fprintf(stream, F_("Written by %s and %s.\n"), authors[0], authors[1]);
-        break;
+        fprintf(stream, F_("Written by %s and %s.\n"), names[0], names[1]);
+        return;
     case 3:
         /* TRANSLATORS: The %s are the authors' names, in order, of up to 35
            columns each (see the four-name form); break the line after a name
            if it would pass 80 columns. */
-        fprintf(stream, F_("Written by %s, %s, and %s.\n"), authors[0], authors[1], authors[2]);
-        break;
+        fprintf(stream, F_("Written by %s, %s, and %s.\n"), names[0], names[1], names[2]);
+        return;
     case 4:
         /* TRANSLATORS: The %s are the authors' names, in order. A name
            written in another script is followed by the original in
            parentheses and then takes 30 to 35 columns. Every line must fit
            80 columns (a wide character counts two): put the line breaks
            after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\nand %s.\n"), authors[0], authors[1], authors[2],
-                authors[3]);
-        break;
+        fprintf(stream, F_("Written by %s, %s, %s,\nand %s.\n"), names[0], names[1], names[2],
+                names[3]);
+        return;
     case 5:
-        /* TRANSLATORS: The %s are the authors' names, in order. A name
-           written in another script is followed by the original in
-           parentheses and then takes 30 to 35 columns. Every line must fit
-           80 columns (a wide character counts two): put the line breaks
-           after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\n%s, and %s.\n"), authors[0], authors[1],
-                authors[2], authors[3], authors[4]);
-        break;
+        /* TRANSLATORS: As the four-name form, with five names. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, and %s.\n"), names[0], names[1], names[2],
+                names[3], names[4]);
+        return;
     case 6:
-        /* TRANSLATORS: The %s are the authors' names, in order. A name
-           written in another script is followed by the original in
-           parentheses and then takes 30 to 35 columns. Every line must fit
-           80 columns (a wide character counts two): put the line breaks
-           after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, and %s.\n"), authors[0], authors[1],
-                authors[2], authors[3], authors[4], authors[5]);
-        break;
+        /* TRANSLATORS: As the four-name form, with six names. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, and %s.\n"), names[0], names[1],
+                names[2], names[3], names[4], names[5]);
+        return;
     case 7:
-        /* TRANSLATORS: The %s are the authors' names, in order. A name
-           written in another script is followed by the original in
-           parentheses and then takes 30 to 35 columns. Every line must fit
-           80 columns (a wide character counts two): put the line breaks
-           after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), authors[0], authors[1],
-                authors[2], authors[3], authors[4], authors[5], authors[6]);
-        break;
+        /* TRANSLATORS: As the four-name form, with seven names. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, and %s.\n"), names[0], names[1],
+                names[2], names[3], names[4], names[5], names[6]);
+        return;
     case 8:
-        /* TRANSLATORS: The %s are the authors' names, in order. A name
-           written in another script is followed by the original in
-           parentheses and then takes 30 to 35 columns. Every line must fit
-           80 columns (a wide character counts two): put the line breaks
-           after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), authors[0],
-                authors[1], authors[2], authors[3], authors[4], authors[5], authors[6], authors[7]);
-        break;
+        /* TRANSLATORS: As the four-name form, with eight names. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), names[0],
+                names[1], names[2], names[3], names[4], names[5], names[6], names[7]);
+        return;
     case 9:
-        /* TRANSLATORS: The %s are the authors' names, in order. A name
-           written in another script is followed by the original in
-           parentheses and then takes 30 to 35 columns. Every line must fit
-           80 columns (a wide character counts two): put the line breaks
-           after any name your language allows, and as many as needed. */
-        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"), authors[0],
-                authors[1], authors[2], authors[3], authors[4], authors[5], authors[6], authors[7],
-                authors[8]);
-        break;
+        /* TRANSLATORS: As the four-name form, with nine names. */
+        fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"), names[0],
+                names[1], names[2], names[3], names[4], names[5], names[6], names[7], names[8]);
+        return;
     default:
         /* TRANSLATORS: The %s are the first nine of ten or more authors'
            names, in order; "others" stands for the rest. Names take up to 35
            columns each (see the four-name form); every line must fit 80
            columns: break the lines after any name, as many as needed. */
         fprintf(stream, F_("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n"),
-                authors[0], authors[1], authors[2], authors[3], authors[4], authors[5], authors[6],
-                authors[7], authors[8]);
-        break;
+                names[0], names[1], names[2], names[3], names[4], names[5], names[6], names[7],
+                names[8]);
+        return;
     }
 }
 
@@ -119,7 +99,7 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
     /* TRANSLATORS: Translate "(C)" to the copyright sign, U+00A9, when the
        character sets of your language's locales all have it; otherwise keep
        "(C)". It is printed as it is, never taken as a format. */
-    fprintf(stream, version_etc_copyright, _("(C)"), copyright_year);
+    fprintf(stream, version_etc_copyright, _("(C)"), COPYRIGHT_YEAR);
     putc('\n', stream);
 
     /* TRANSLATORS: %s is the web address of the licence's text. */

@@ -1,6 +1,7 @@
 // ostrel: print a friendly, customizable greeting.
 
 #include <errno.h>
+#include <libintl.h>
 #include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -142,15 +143,19 @@ int main(int argc, char **argv)
     const char *greeting = _("Hello, world!");
     atexit(close_stdout);
 
+    // The last of -g and -t decides; -t is looked up once, after the loop,
+    // however often it is given.
+    bool traditional = false;
     bool rejected = false;
     int c;
     while ((c = rpl_getopt_long(argc, argv, "g:t", longopts, nullptr)) != -1) {
         switch (c) {
         case 'g':
             greeting = rpl_optarg;
+            traditional = false;
             break;
         case 't':
-            greeting = _("hello, world");
+            traditional = true;
             break;
         case help_option:
             show_help(stdout);
@@ -165,6 +170,9 @@ int main(int argc, char **argv)
 
     if (rejected || rpl_optind < argc) {
         usage_error(argv);
+    }
+    if (traditional) {
+        greeting = _("hello, world");
     }
     print_greeting(greeting);
 }

@@ -1,28 +1,39 @@
 #!/usr/bin/env python3
 """Runs the program with the compiled catalogs of po/, once per language
-listed in po/LINGUAS, as a user runs it: started as "ostrel" through PATH,
-in a real locale, with every screen it can show (the greetings, --help,
---version, every diagnostic and usage message, a write error and exhausted
-memory). For each run it checks:
+listed in po/LINGUAS, as a user runs it: started by its command name through
+PATH, in a real locale, with every screen it can show (the greetings,
+--help, --version, every diagnostic and usage message, a write error and
+exhausted memory).
 
-- the exact bytes of standard output and standard error and the exit status,
-  against the same screen composed from the compiled catalog, read with
-  Python's gettext module, and formatted with the C library's own snprintf;
+What each screen must be comes from the program and the catalogs, never
+from a copy of the program's texts here: each screen as the program shows it
+untranslated (in C.UTF-8, where no catalog applies) is split into the
+messages of the catalog template that it is made of, with their arguments,
+and the text around them; the screen in a language is the same with each
+message translated by the compiled catalog and formatted with the C
+library's own snprintf (an argument that is itself a message, an author's
+name, is shown as the program shows a translated name), the text around it
+as it is, and the C library's text of a system error as any one line. For
+each run it checks:
+
+- the exact bytes of standard output and standard error and the exit status;
 - that no line is wider than 80 columns, or than the English line it
   translates where that one is already wider, as the C library's wcswidth
   counts them in a UTF-8 locale;
-- that the help's option lines keep their option names and start every
-  description line at the column of the original.
+- that the help's option lines (the messages that begin with blanks and a
+  dash) keep their option names and start every description line at the
+  column of the original.
 
-The texts the program cannot show with its own options (the ambiguity
-diagnostics, the other numbers of authors, the unknown system error) get the
-width check on their formatted translation with representative arguments.
-Every catalog must also be complete: no fuzzy and no untranslated message.
+The messages that no screen shows (the ambiguity diagnostics, the other
+numbers of authors, the unknown system error) get the width check on their
+formatted translation, with the arguments of the shown message they share
+the longest beginning with. Every catalog must also be complete: no fuzzy
+and no untranslated message, and every message the screens use translated.
 """
 import argparse
+import ast
 import ctypes
 import difflib
-import errno
 import gettext
 import locale
 import os
@@ -35,6 +46,8 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "cli"))
 import harness  # noqa: E402  the address-space search of the end-to-end cases
 
+# The untranslated screens: C.UTF-8 has no catalog.
+ENGLISH_LOCALE = "C.UTF-8"
 # A UTF-8 locale whose name does not begin with "en_": the help screen then
 # shows the translation-bugs line. LANGUAGE picks the catalog.
 UTF8_LOCALE = "de_DE.UTF-8"
@@ -43,38 +56,34 @@ UTF8_LOCALE = "de_DE.UTF-8"
 LATIN1_LOCALE = "de_DE.ISO-8859-1"
 
 SCREEN_WIDTH = 80
-COMMAND = "ostrel"
-AUTHORS = ["Orvo Tandrel", "Kes Mirrowby", "Ilka Varnesse", "Dov Quillane"]
-# The copyright line's format, after the package's name.
-COPYRIGHT = "Copyright %s %d The {} Authors"
-COPYRIGHT_YEAR = 2020
-LICENSE = ("Licensed under the MIT License <%s>.\n"
-           "You are free to use, change and share this program.\n"
-           "It comes with no warranty of any kind.\n")
-# "Written by" for 1 to 10 authors, in the order of the number of names.
-WRITTEN_BY = [
-    "Written by %s.\n",
-    "Written by %s and %s.\n",
-    "Written by %s, %s, and %s.\n",
-    "Written by %s, %s, %s,\nand %s.\n",
-    "Written by %s, %s, %s,\n%s, and %s.\n",
-    "Written by %s, %s, %s,\n%s, %s, and %s.\n",
-    "Written by %s, %s, %s,\n%s, %s, %s, and %s.\n",
-    "Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n",
-    "Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n",
-    "Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, %s, and others.\n",
-]
-# The option lines of the help screen, in two groups whose descriptions
-# start at one column each.
-OPTION_LINES = [
-    "  -t, --traditional       use traditional greeting\n",
-    "  -g, --greeting=TEXT     use TEXT as the greeting message\n",
-    "      --help     display this help and exit\n",
-    "      --version  output version information and exit\n",
-]
+# The command name, from the build.
+COMMAND = None
 # A 128 KiB greeting, whose wide copy takes four times as much: the address
 # space is limited so that the program starts but the copy does not fit.
 LONG_GREETING = "a" * (128 * 1024 - 1)
+
+# (name, arguments, how standard output is opened, exit status) of each run.
+RUNS = [
+    ("greeting", [], "pipe", 0),
+    ("traditional", ["-t"], "pipe", 0),
+    ("help", ["--help"], "pipe", 0),
+    ("version", ["--version"], "pipe", 0),
+    ("extra operand", ["foo"], "pipe", 1),
+    ("invalid option", ["-x"], "pipe", 1),
+    ("missing short argument", ["-g"], "pipe", 1),
+    ("unrecognized long option", ["--foo"], "pipe", 1),
+    ("long option without its argument", ["--greeting"], "pipe", 1),
+    ("long option with an argument it refuses", ["--help=x"], "pipe", 1),
+    ("write error", [], "/dev/full", 1),
+    ("greeting not valid in the locale", ["-g", b"\xff"], "pipe", 1),
+    ("memory exhausted", ["-g", LONG_GREETING], "limited", 1),
+]
+
+# The C library's texts of the system errors, as the untranslated screens
+# show them.
+PLATFORM_TEXTS = sorted({os.strerror(n) for n in range(1, 256)
+                         if not os.strerror(n).startswith("Unknown error")},
+                        key=len, reverse=True)
 
 libc = ctypes.CDLL(None, use_errno=True)
 libc.wcswidth.restype = ctypes.c_int
@@ -133,125 +142,132 @@ class Catalog:
         return f"{translation} ({name})"
 
 
-# A screen is a list of parts, each the English text and the text the
-# program must print in the language; the platform's own text (the reason of
-# a system error, in the C library's words) is None on the translated side:
-# any text of one line, whose English side is the C library's English text.
-def part(tr, msgid, *args, english_args=None):
-    """One message that is a format, translated and formatted."""
-    return (c_format(msgid, *(english_args or args)), c_format(tr(msgid), *args))
+
+def template_messages(path):
+    """The messages of the catalog template: (msgid, is a C format)."""
+    messages, flags, key, field = [], "", None, None
+
+    def flush():
+        if key:
+            messages.append((key, "c-format" in flags.split(", ")))
+
+    for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+        if line.startswith("#,"):
+            flags = line[2:].strip()
+        elif line.startswith("msgid "):
+            key, field = ast.literal_eval(line[6:]), "msgid"
+        elif line.startswith('"') and field == "msgid":
+            key += ast.literal_eval(line)
+        elif line.startswith("msgstr"):
+            field = None
+        elif not line.strip():
+            flush()
+            flags, key, field = "", None, None
+    flush()
+    return messages
 
 
-def text(tr, msgid):
-    """One message that is printed as it is."""
-    return (msgid, tr(msgid))
+DIRECTIVE = re.compile(r"%(%|s|c|d)")
 
 
-def literal(text):
-    return (text, text)
+def message_pattern(msgid, is_format):
+    """A regular expression for the message as the untranslated screens show
+    it; each argument a group, within one line."""
+    if not is_format:
+        return re.compile(re.escape(msgid))
+    pieces, last = [], 0
+    for m in DIRECTIVE.finditer(msgid):
+        pieces.append(re.escape(msgid[last:m.start()]))
+        pieces.append({"%": "%", "s": "([^\n]*?)", "c": "([^\n])", "d": "(-?[0-9]+)"}[m.group(1)])
+        last = m.end()
+    pieces.append(re.escape(msgid[last:]))
+    return re.compile("".join(pieces))
 
 
-def platform_reason(number):
-    return (os.strerror(number), None)
+def arguments(msgid, groups):
+    """The printf arguments that the groups of a match stand for."""
+    kinds = [m.group(1) for m in DIRECTIVE.finditer(msgid) if m.group(1) != "%"]
+    return [ord(g) if k == "c" else int(g) if k == "d" else g for k, g in zip(kinds, groups)]
 
 
-def diagnostic(tr, msgid):
-    """The start of a line of the diagnostics function: the short name and
-    the message."""
-    return [literal(f"{COMMAND}: "), text(tr, msgid)]
+def decompose(text, patterns):
+    """text as a list of pieces: ("message", msgid, arguments) for the
+    longest message that matches at a place, ("text", text) between them."""
+    pieces, glue, i = [], "", 0
+    while i < len(text):
+        best = None
+        for msgid, pattern in patterns.items():
+            m = pattern.match(text, i)
+            if m and m.end() > i and (best is None or m.end() > best[1].end()):
+                best = (msgid, m)
+        if best is None:
+            glue += text[i]
+            i += 1
+            continue
+        if glue:
+            pieces.append(("text", glue))
+            glue = ""
+        msgid, m = best
+        pieces.append(("message", msgid, arguments(msgid, m.groups())))
+        i = m.end()
+    if glue:
+        pieces.append(("text", glue))
+    return pieces
 
 
-def try_line(tr):
-    return part(tr, "Try '%s --help' for more information.\n", COMMAND)
+def platform_split(glue):
+    """Parts of a text between messages: the C library's text of a system
+    error stands for any one line, the rest for itself."""
+    for reason in PLATFORM_TEXTS:
+        at = glue.find(reason)
+        if at >= 0:
+            return (platform_split(glue[:at]) + [(reason, None)]
+                    + platform_split(glue[at + len(reason):]))
+    return [(glue, glue)] if glue else []
 
 
-def help_screen(tr, s):
-    translation_bugs = f"Report %s translation bugs to <{s.translation_url}>\n"
-    return [
-        part(tr, "Usage: %s [OPTION]...\n", COMMAND),
-        text(tr, "Print a friendly, customizable greeting.\n"),
-        literal("\n"),
-        text(tr, OPTION_LINES[0]),
-        text(tr, OPTION_LINES[1]),
-        literal("\n"),
-        text(tr, OPTION_LINES[2]),
-        text(tr, OPTION_LINES[3]),
-        literal("\n"),
-        part(tr, "Report bugs to: %s\n", s.bug_address),
-        part(tr, "%s home page: <%s>\n", s.package_name, s.home_url),
-        part(tr, "General help using Quorvin software: <%s>\n", s.help_url),
-        part(tr, translation_bugs, s.package_name),
-    ]
+def translated_parts(pieces, tr, formats, names):
+    """(English text, text in the language) of each part of a screen."""
+    parts = []
+    for piece in pieces:
+        if piece[0] == "text":
+            parts += platform_split(piece[1])
+            continue
+        _, msgid, args = piece
+        if not formats[msgid]:
+            parts.append((msgid, tr(msgid)))
+            continue
+        local_args = [tr.author(a) if isinstance(a, str) and a in names else a for a in args]
+        parts.append((c_format(msgid, *args), c_format(tr(msgid), *local_args)))
+    return parts
 
 
-def written_by(tr, count):
-    names = [AUTHORS[i % len(AUTHORS)] for i in range(min(count, 9))]
-    return part(tr, WRITTEN_BY[count - 1], *[tr.author(n) for n in names],
-                english_args=names)
+def common_prefix(a, b):
+    n = 0
+    while n < min(len(a), len(b)) and a[n] == b[n]:
+        n += 1
+    return n
 
 
-def version_screen(tr, s):
-    form = COPYRIGHT.format(s.package_name)
-    return [
-        literal(f"{s.command} ({s.package_name}) {s.version}\n"),
-        (c_format(form, "(C)", COPYRIGHT_YEAR), c_format(form, tr("(C)"), COPYRIGHT_YEAR)),
-        literal("\n"),
-        part(tr, LICENSE, s.license_url),
-        literal("\n"),
-        written_by(tr, len(AUTHORS)),
-    ]
-
-
-def cases(tr, s):
-    """(name, arguments, how standard output is opened, its parts, the parts
-    of standard error, status) of every run of one language."""
-    return [
-        ("greeting", [], "pipe", [text(tr, "Hello, world!"), literal("\n")], [], 0),
-        ("traditional", ["-t"], "pipe", [text(tr, "hello, world"), literal("\n")], [], 0),
-        ("help", ["--help"], "pipe", help_screen(tr, s), [], 0),
-        ("version", ["--version"], "pipe", version_screen(tr, s), [], 0),
-        ("extra operand", ["foo"], "pipe", [],
-         diagnostic(tr, "extra operand") + [literal(": foo\n"), try_line(tr)], 1),
-        ("invalid option", ["-x"], "pipe", [],
-         [part(tr, "%s: invalid option -- '%c'\n", COMMAND, ord("x")), try_line(tr)], 1),
-        ("missing short argument", ["-g"], "pipe", [],
-         [part(tr, "%s: option requires an argument -- '%c'\n", COMMAND, ord("g")),
-          try_line(tr)], 1),
-        ("unrecognized long option", ["--foo"], "pipe", [],
-         [part(tr, "%s: unrecognized option '%s%s'\n", COMMAND, "--", "foo"), try_line(tr)], 1),
-        ("long option without its argument", ["--greeting"], "pipe", [],
-         [part(tr, "%s: option '%s%s' requires an argument\n", COMMAND, "--", "greeting"),
-          try_line(tr)], 1),
-        ("long option with an argument it refuses", ["--help=x"], "pipe", [],
-         [part(tr, "%s: option '%s%s' doesn't allow an argument\n", COMMAND, "--", "help"),
-          try_line(tr)], 1),
-        ("write error", [], "/dev/full", [],
-         diagnostic(tr, "write error") + [literal(": "), platform_reason(errno.ENOSPC),
-                                          literal("\n")], 1),
-        ("greeting not valid in the locale", ["-g", b"\xff"], "pipe", [],
-         [literal(f"{COMMAND}: "), part(tr, "conversion to a multibyte string failed")]
-         + [literal(": "), platform_reason(errno.EILSEQ), literal("\n")], 1),
-        ("memory exhausted", ["-g", LONG_GREETING], "limited", [],
-         diagnostic(tr, "memory exhausted") + [literal("\n")], 1),
-    ]
-
-
-def unshown(tr):
-    """The texts that the program's own options never show, formatted as a
-    caller of the modules would show them: (name, parts)."""
-    listing = " '--verbose' '--version'\n"
-    return [
-        ("ambiguous option", [part(tr, "%s: option '%s%s' is ambiguous\n",
-                                   COMMAND, "--", "ver")]),
-        ("ambiguous option with its possibilities",
-         [part(tr, "%s: option '%s%s' is ambiguous; possibilities:", COMMAND, "--", "ver"),
-          literal(listing)]),
-        ("unknown system error",
-         diagnostic(tr, "write error") + [literal(": "), text(tr, "Unknown system error"),
-                                          literal("\n")]),
-    ] + [(f"{n} authors", [written_by(tr, n)]) for n in range(1, len(WRITTEN_BY) + 1)
-         if n != len(AUTHORS)]
-
+def unshown_pieces(formats, shown):
+    """For each message that no screen shows: (msgid, its pieces), a format
+    taking the arguments of the shown format it shares the longest beginning
+    with, cycled to the number it needs."""
+    result = []
+    for msgid, is_format in formats.items():
+        if msgid in shown:
+            continue
+        args = []
+        count = len([m for m in DIRECTIVE.finditer(msgid) if m.group(1) != "%"])
+        if is_format and count:
+            donors = [(common_prefix(msgid, other), other) for other, other_args in shown.items()
+                      if formats[other] and other_args]
+            if not donors:
+                continue
+            donor = shown[max(donors)[1]]
+            args = [donor[i % len(donor)] for i in range(count)]
+        result.append((msgid, [("message", msgid, args)]))
+    return result
 
 def match(parts, actual):
     """The translated texts of parts as they occur in actual, the platform's
@@ -300,11 +316,11 @@ def too_wide(parts, local_texts):
     return bad
 
 
-def misaligned(tr):
+def misaligned(tr, option_lines):
     """The option lines that change an option name or whose description
     lines do not start at the column of the original."""
     bad = []
-    for msgid in OPTION_LINES:
+    for msgid in option_lines:
         m = re.match(r"( *)(\S+(?: \S+)*)( +)", msgid)
         indent, option, column = m.group(1), m.group(2), len(m.group(0))
         names = option.split("=")[0]
@@ -395,20 +411,21 @@ def incomplete(msgfmt, po):
 
 
 def main():
+    global COMMAND
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--command", required=True, help="the command name of the build")
     parser.add_argument("--locpath", required=True)
     parser.add_argument("--po-dir", required=True)
+    parser.add_argument("--template", required=True)
     parser.add_argument("--catalog-dir", required=True)
     parser.add_argument("--msgfmt", required=True)
     parser.add_argument("--sanitized", action="store_true")
     parser.add_argument("--emulator", action="append", default=[],
                         help="one word of the command that runs a foreign program, once per word")
-    for setting in ("command", "package-name", "version", "bug-address", "home-url",
-                    "help-url", "license-url", "translation-url"):
-        parser.add_argument(f"--{setting}", required=True)
     settings = parser.parse_args()
     EMULATOR[:] = settings.emulator
+    COMMAND = settings.command
     program = pathlib.Path(settings.program).resolve()
     if program.name != COMMAND:
         print(f"the program must be named {COMMAND}, not {program.name}")
@@ -427,11 +444,11 @@ def main():
         if not (pathlib.Path(settings.locpath) / name / "LC_CTYPE").exists():
             print(f"test locale {name} is missing under {settings.locpath}")
             return 1
-    # The translation-bugs key is joined from a build setting; a build with
-    # another address than the template's shows that one line in English.
-    template = (po_dir / "ostrel.pot").read_text(encoding="utf-8").replace('"\n"', "")
-    m = re.search(r'msgid "Report %s translation bugs to <([^>"]*)>', template)
-    template_url = m.group(1) if m else None
+    messages = template_messages(settings.template)
+    formats = dict(messages)
+    names = {msgid for msgid, is_format in messages if not is_format}
+    patterns = {msgid: message_pattern(msgid, is_format) for msgid, is_format in messages}
+    option_lines = [msgid for msgid, _ in messages if re.match(r" +-", msgid)]
 
     failures = []
 
@@ -443,13 +460,56 @@ def main():
         else:
             print(f"ok   {label}")
 
+    def limit_skipped(label):
+        if settings.sanitized or settings.emulator:
+            print(f"skip {label}: an address-space limit means nothing under a "
+                  f"{'sanitizer' if settings.sanitized else 'emulator'}, which "
+                  "needs address space of its own")
+            return True
+        return False
+
+    # The untranslated screens, split into the template's messages.
+    english_env = {"LOCPATH": settings.locpath, "LC_ALL": ENGLISH_LOCALE}
+    screens = {}
+    shown = {}
+    english_limit = None
+    for name, args, stdout, status in RUNS:
+        label = f"untranslated {name}"
+        if stdout == "limited":
+            if limit_skipped(label):
+                continue
+            traditional = run(program_dir, ["-t"], "pipe", english_env)[0]
+            english_limit = greeting_limit(program_dir, english_env, traditional)
+            if english_limit is None:
+                check(label, ["the traditional greeting is not printed without a limit"])
+                continue
+        out, err, code = run(program_dir, args, stdout, english_env,
+                             english_limit if stdout == "limited" else None)
+        problems = [] if code == status else [f"exit status {code}, expected {status}"]
+        screen = []
+        for stream, actual in (("stdout", out), ("stderr", err)):
+            text = actual.decode("utf-8", "replace")
+            pieces = decompose(text, patterns)
+            remade = "".join(p[1] if p[0] == "text" else
+                             c_format(p[1], *p[2]) if formats[p[1]] else p[1] for p in pieces)
+            if remade != text:
+                problems.append(f"{stream} {text!r} is not remade from its messages: {remade!r}")
+            for piece in pieces:
+                if piece[0] == "message":
+                    shown.setdefault(piece[1], piece[2])
+            screen.append(pieces)
+        screens[name] = screen
+        check(label, problems)
+
     for lang in linguas:
         check(f"{lang} complete", [r for r in [incomplete(settings.msgfmt,
                                                             str(po_dir / f"{lang}.po"))] if r])
         tr = Catalog(pathlib.Path(settings.catalog_dir) / lang / "LC_MESSAGES"
-                     / f"{settings.command}.mo")
-        table = cases(tr, settings)
-        texts = [p[1] for case in table for p in case[3] + case[4] if p[1] is not None]
+                     / f"{COMMAND}.mo")
+        expected = {name: [translated_parts(pieces, tr, formats, names) for pieces in screen]
+                    for name, screen in screens.items()}
+        texts = [p[1] for screen in expected.values() for parts in screen for p in parts
+                 if p[1] is not None]
         locales = [(UTF8_LOCALE, "utf-8")]
         try:
             for text in texts:
@@ -460,17 +520,14 @@ def main():
         for locale_name, encoding in locales:
             env = {"LOCPATH": settings.locpath, "LC_ALL": locale_name, "LANGUAGE": lang}
             limit = None
-            for name, args, stdout, out_parts, err_parts, status in table:
+            for name, args, stdout, status in RUNS:
                 label = f"{lang} {locale_name} {name}"
+                if name not in expected:
+                    continue
                 if stdout == "limited":
-                    if settings.sanitized or settings.emulator:
-                        print(f"skip {label}: an address-space limit means nothing under a "
-                              f"{'sanitizer' if settings.sanitized else 'emulator'}, which "
-                              "needs address space of its own")
-                        continue
                     if limit is None:
-                        traditional = (tr("hello, world") + "\n").encode(encoding)
-                        limit = greeting_limit(program_dir, env, traditional)
+                        traditional = "".join(p[1] for p in expected["traditional"][0])
+                        limit = greeting_limit(program_dir, env, traditional.encode(encoding))
                     if limit is None:
                         check(label, ["the traditional greeting is not printed without a limit"])
                         continue
@@ -479,25 +536,22 @@ def main():
                 out, err, code = run(program_dir, args, stdout, env,
                                      limit if stdout == "limited" else None)
                 problems = []
-                found = {}
-                for stream, parts, actual in (("stdout", out_parts, out),
-                                              ("stderr", err_parts, err)):
-                    found[stream], report = compare(stream, parts, actual, encoding)
+                for stream, parts, actual in (("stdout", expected[name][0], out),
+                                              ("stderr", expected[name][1], err)):
+                    found, report = compare(stream, parts, actual, encoding)
                     if report:
                         problems.append(report)
                     elif encoding == "utf-8":
-                        problems += too_wide(parts, found[stream])
+                        problems += too_wide(parts, found)
                 if code != status:
                     problems.append(f"exit status {code}, expected {status}")
                 check(label, problems)
-        for name, parts in unshown(tr):
-            check(f"{lang} width of {name}", too_wide(parts, [p[1] for p in parts]))
-        check(f"{lang} help's option columns", misaligned(tr))
-        missing = sorted(tr.missing)
-        if settings.translation_url != template_url:
-            missing = [m for m in missing if not m.startswith("Report %s translation bugs")]
+        for msgid, pieces in unshown_pieces(formats, shown):
+            parts = translated_parts(pieces, tr, formats, names)
+            check(f"{lang} width of {msgid!r}", too_wide(parts, [p[1] for p in parts]))
+        check(f"{lang} help's option columns", misaligned(tr, option_lines))
         check(f"{lang} every text translated",
-              [f"not in the compiled catalog: {m!r}" for m in missing])
+              [f"not in the compiled catalog: {m!r}" for m in sorted(tr.missing)])
 
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0

@@ -92,6 +92,8 @@ CASES = [
     # Translations from the fixture catalogs.
     Case("translated greeting", [], locale="de_DE.UTF-8", out="Grüß dich, Welt!\n"),
     Case("translated traditional greeting", ["-t"], locale="de_DE.UTF-8", out="hallo, Welt\n"),
+    Case("-t after -g after -t, translated", ["-t", "-g", "X", "--trad"], locale="de_DE.UTF-8",
+         out="hallo, Welt\n"),
     Case("translation converted to Latin-1", [], locale="de_DE.ISO-8859-1",
          out=b"Gr\xfc\xdf dich, Welt!\n"),
     Case("-g is never translated", ["-g", "Hello, world!"], locale="de_DE.UTF-8",

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the manual page: groff formats it and mandoc lints it without a
 warning, its OPTIONS section and the built program's --help list the same
-options, and its title line carries the release's date, the package's name
-and the version."""
+options, its title line carries the release's date, the package's name
+and the version, and its COPYRIGHT section the copyright line of --version."""
 import argparse
 import os
 import re
@@ -13,22 +13,28 @@ import sys
 SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
 
 
-def help_options(program, emulator):
-    """The option texts of --help, such as "-g" and "--greeting=TEXT"."""
+def untranslated_output(program, emulator, option):
+    """What the program prints for option in the C locale."""
     env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
     env["LC_ALL"] = "C"
-    run = subprocess.run(emulator + [program, "--help"], env=env, capture_output=True, text=True)
+    run = subprocess.run(emulator + [program, option], env=env, capture_output=True, text=True)
     if run.returncode != 0:
-        sys.exit(f"{program} --help failed with status {run.returncode}:\n{run.stderr}")
+        sys.exit(f"{program} {option} failed with status {run.returncode}:\n{run.stderr}")
+    return run.stdout
+
+
+def help_options(program, emulator):
+    """The option texts of --help, such as "-g" and "--greeting=TEXT"."""
+    output = untranslated_output(program, emulator, "--help")
     options = set()
-    for line in run.stdout.splitlines():
+    for line in output.splitlines():
         # "  -t, --traditional       use traditional greeting": the option
         # column ends at the first run of two blanks.
         if line.lstrip().startswith("-"):
             column = re.split(r"\s{2,}", line.strip())[0]
             options.update(o.strip() for o in column.split(","))
     if not options:
-        sys.exit(f"no options found in the --help output:\n{run.stdout}")
+        sys.exit(f"no options found in the --help output:\n{output}")
     return options
 
 
@@ -95,6 +101,13 @@ def main():
     want = f'{args.date} "{args.package} {args.version}" "User Commands"'
     if not re.fullmatch(r'\.TH \S+ 1 ' + re.escape(want), title.strip()):
         failures.append(f"the .TH line does not carry {want}: {title.strip()}")
+
+    # Both come from the one copyright-year setting of the build.
+    copyright_line = untranslated_output(args.program, args.emulator, "--version").split("\n")[1]
+    with open(args.page, encoding="utf-8") as page:
+        page_lines = [line.strip().replace("\\(co", "(C)") for line in page]
+    if copyright_line.rstrip(".") + "." not in page_lines:
+        failures.append(f"the page has no line {copyright_line}.")
 
     for failure in failures:
         print("FAIL:", failure)

@@ -3,13 +3,21 @@
 callgrind, which repeat exactly from run to run on any machine load for a
 fixed program, environment and argv[0]. Nothing here is timed.
 
-  budget.py startup --program P --baseline B --fixture-program FP --fixture-baseline FB
-      the greeting in C and C.UTF-8 (P against B) and in German through a
-      catalog (FP against FB, LANGUAGE=de with C.UTF-8): at most 1.01 times
-      the instructions of bench/baseline_required.c
+  budget.py command --program P --baseline B --catalog-program CP
+                    --catalog-baseline CB --path NAME | --print | --write
+      one command path (the greeting, -t, -t given 1,000 times, -g TEXT,
+      --help, --version, a usage error) in C and C.UTF-8 (P against B) and
+      in German through the real catalogs (CP against CB, LANGUAGE=de with
+      C.UTF-8): the whole run's instructions over those of
+      bench/baseline_required.c given the same arguments, at most 1.01 times
+      that ratio as RATIOS below holds it, and for the greeting at most 1.01
+      (the start-up limit); --print prints the ratios that this build
+      counts (every path unless --path names one), --write writes them into
+      RATIOS
   budget.py scanner --driver D --mode M | --print | --write
       instructions per element of one scan of each of the benchmarks' five
-      patterns at 1,000 and 100,000 elements: the larger at most 1.15 times
+      patterns of every form of option (bench/bench_cases.h) at 1,000 and
+      100,000 options and operands: the larger at most 1.15 times
       the smaller (10,000 counted on the way), and each under its ceiling;
       --print prints the ceilings that this build's counts set (every mode
       unless --mode names one), --write writes them into CEILINGS below
@@ -32,6 +40,7 @@ import sys
 import tempfile
 
 STARTUP_BUDGET = 1.01
+COMMAND_BUDGET = 1.01
 SCANNER_GROWTH_BUDGET = 1.15
 SEARCH_RATIO_BUDGET = 1.2
 SEARCH_FLAT_BUDGET = 1.3
@@ -51,26 +60,54 @@ CEILING_MARGIN = 1.10
 # test. `budget.py scanner --driver build/tests/perf/optscan_count --write`
 # sets them anew from the current code.
 CEILINGS = {
-    ('permute', 'options'): 332.55,
+    ('permute', 'options'): 254.12,
     ('permute', 'operands'): 10.21,
-    ('permute', 'alternating'): 318.34,
-    ('permute', 'operands_first'): 236.09,
-    ('permute', 'options_first'): 170.15,
-    ('long_only', 'options'): 429.79,
+    ('permute', 'alternating'): 283.86,
+    ('permute', 'operands_first'): 212.75,
+    ('permute', 'options_first'): 155.57,
+    ('long_only', 'options'): 292.47,
     ('long_only', 'operands'): 10.21,
-    ('long_only', 'alternating'): 366.96,
-    ('long_only', 'operands_first'): 284.71,
-    ('long_only', 'options_first'): 218.77,
-    ('require_order', 'options'): 308.51,
+    ('long_only', 'alternating'): 306.87,
+    ('long_only', 'operands_first'): 235.76,
+    ('long_only', 'options_first'): 178.58,
+    ('require_order', 'options'): 238.09,
     ('require_order', 'operands'): 0.2,
-    ('require_order', 'alternating'): 0.37,
-    ('require_order', 'operands_first'): 0.2,
-    ('require_order', 'options_first'): 153.54,
-    ('in_place', 'options'): 308.51,
+    ('require_order', 'alternating'): 0.3,
+    ('require_order', 'operands_first'): 0.16,
+    ('require_order', 'options_first'): 142.28,
+    ('in_place', 'options'): 238.09,
     ('in_place', 'operands'): 113.49,
-    ('in_place', 'alternating'): 210.4,
-    ('in_place', 'operands_first'): 210.18,
-    ('in_place', 'options_first'): 210.18,
+    ('in_place', 'alternating'): 187.68,
+    ('in_place', 'operands_first'): 187.6,
+    ('in_place', 'options_first'): 187.6,
+}
+
+# ostrel's instructions over the baseline's, per command path and locale, in
+# the plain optimised g++ build that registers the tests: each path's budget
+# is 1.01 times its ratio here. `cmake --build build --target budget-ceilings`
+# sets them anew from the current code, with the scanner's CEILINGS.
+RATIOS = {
+    ('greeting', 'C'): 1.0093,
+    ('greeting', 'C.UTF-8'): 1.0052,
+    ('greeting', 'German'): 1.0051,
+    ('traditional', 'C'): 1.02,
+    ('traditional', 'C.UTF-8'): 1.0127,
+    ('traditional', 'German'): 1.0162,
+    ('traditional_repeated', 'C'): 2.5188,
+    ('traditional_repeated', 'C.UTF-8'): 1.683,
+    ('traditional_repeated', 'German'): 1.6748,
+    ('greeting_text', 'C'): 1.0135,
+    ('greeting_text', 'C.UTF-8'): 1.0071,
+    ('greeting_text', 'German'): 1.0049,
+    ('help', 'C'): 1.0633,
+    ('help', 'C.UTF-8'): 1.0496,
+    ('help', 'German'): 1.1248,
+    ('version', 'C'): 1.0391,
+    ('version', 'C.UTF-8'): 1.0301,
+    ('version', 'German'): 1.1377,
+    ('usage_error', 'C'): 0.9982,
+    ('usage_error', 'C.UTF-8'): 0.9961,
+    ('usage_error', 'German'): 1.0114,
 }
 
 
@@ -93,17 +130,17 @@ def totals(path):
     return int(match.group(1))
 
 
-def callgrind(command, env, extra=(), cwd=None):
-    """Runs command under callgrind (from cwd); returns its
-    standard output and the totals of its dumps, in order (the part dumps
-    .1, .2, ... when there are any, else the whole run)."""
+def callgrind(command, env, extra=(), cwd=None, status=0):
+    """Runs command under callgrind (from cwd), which must exit with status;
+    returns its standard output and the totals of its dumps, in order (the
+    part dumps .1, .2, ... when there are any, else the whole run)."""
     with tempfile.TemporaryDirectory() as tmp:
         out = pathlib.Path(tmp) / "callgrind.out"
         result = subprocess.run([valgrind(), "--tool=callgrind", "--quiet",
                                  f"--callgrind-out-file={out}", *extra, *command],
                                 env=env, cwd=cwd, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        if result.returncode != 0:
+        if result.returncode != status:
             raise Unmeasurable(f"{' '.join(command)} exited with {result.returncode}:\n"
                                + result.stderr.decode("utf-8", "replace"))
         parts = sorted(pathlib.Path(tmp).glob("callgrind.out.*"),
@@ -126,37 +163,107 @@ def counted_calls(driver, args, function):
     return list(zip(lines, counts))
 
 
+def rewrite_table(table, lines):
+    """Replaces the entries of the dictionary named table in this script."""
+    source = pathlib.Path(__file__)
+    text = re.sub(rf"^{table} = \{{\n.*?^\}}", f"{table} = {{\n" + "\n".join(lines) + "\n}",
+                  source.read_text(), count=1, flags=re.M | re.S)
+    source.write_text(text)
+    print(f"{table} rewritten in {source}")
+
+
 def size_label(size):
     return f"{size >> 20} MiB" if size >= 1 << 20 else f"{size >> 10} KiB"
 
 
-def startup(args):
-    # Both programs are copied to DIR/a/NAME and DIR/b/NAME and run from DIR
-    # as a/NAME and b/NAME, so that argv[0] is the same length whatever the
-    # scratch directory, under env -i with the listed variables only: argv[0]
-    # and the environment move the count.
+# The paths a user takes through the program: the name a test is registered
+# under, the arguments and ostrel's exit status. The baseline ignores its
+# arguments and prints its greeting; it is given the same ones, so that both
+# processes start alike.
+REPEATED = 1000
+COMMANDS = {
+    "greeting": ([], 0),
+    "traditional": (["-t"], 0),
+    "traditional_repeated": (["-t"] * REPEATED, 0),
+    "greeting_text": (["-g", "Hi"], 0),
+    "help": (["--help"], 0),
+    "version": (["--version"], 0),
+    "usage_error": (["--bogus"], 1),
+}
+COMMAND_LABELS = {
+    "greeting": "the greeting",
+    "traditional": "-t",
+    "traditional_repeated": f"-t given {REPEATED:,} times",
+    "greeting_text": "-g TEXT",
+    "help": "--help",
+    "version": "--version",
+    "usage_error": "a usage error",
+}
+LOCALES = (("C", {"LC_ALL": "C"}), ("C.UTF-8", {"LC_ALL": "C.UTF-8"}),
+           ("German", {"LANGUAGE": "de", "LC_ALL": "C.UTF-8"}))
+
+
+def command_ratios(args, paths):
+    """ostrel's count, the baseline's and their ratio, by (path, locale)."""
+    # Each program is copied to DIR/BUILD/a/NAME and its baseline to
+    # DIR/BUILD/b/NAME, and both are run from DIR, so that argv[0] is the
+    # same length whatever the scratch directory, under env -i with the
+    # listed variables only: argv[0] and the environment move the counts.
     name = pathlib.Path(args.program).name
-    cases = [("C", {"LC_ALL": "C"}, args.program, args.baseline),
-             ("C.UTF-8", {"LC_ALL": "C.UTF-8"}, args.program, args.baseline),
-             ("LANGUAGE=de, C.UTF-8", {"LANGUAGE": "de", "LC_ALL": "C.UTF-8"},
-              args.fixture_program, args.fixture_baseline)]
-    missed = False
+    pairs = {"installed": (args.program, args.baseline),
+             "catalogs": (args.catalog_program, args.catalog_baseline)}
+    counts = {}
     with tempfile.TemporaryDirectory() as tmp:
-        for label, env, program, baseline in cases:
-            runs = []
-            for side, binary in (("a", program), ("b", baseline)):
-                copy = pathlib.Path(tmp) / side / name
-                copy.parent.mkdir(exist_ok=True)
+        for build, pair in pairs.items():
+            for side, binary in zip("ab", pair):
+                copy = pathlib.Path(tmp) / build / side / name
+                copy.parent.mkdir(parents=True)
                 shutil.copy2(binary, copy)
-                runs.append(callgrind([f"{side}/{name}"], env, cwd=tmp)[1][0])
-            ours, base = runs
-            limit = math.floor(base * STARTUP_BUDGET)
-            ratio = ours / base
-            verdict = "met" if ours <= limit else "MISSED"
-            missed |= ours > limit
-            print(f"start-up, {label}: ostrel {ours:,} instructions, baseline {base:,}: "
-                  f"{ratio:.4f} (budget {STARTUP_BUDGET}); margin {limit - ours:+,} "
-                  f"instructions: {verdict}")
+        for path in paths:
+            arguments, status = COMMANDS[path]
+            greetings = {}
+            for locale, env in LOCALES:
+                build = "catalogs" if "LANGUAGE" in env else "installed"
+                (_, [ours]), (greetings[locale], [base]) = (
+                    callgrind([f"{build}/{side}/{name}", *arguments], env, cwd=tmp,
+                              status=expected)
+                    for side, expected in (("a", status), ("b", 0)))
+                counts[(path, locale)] = (ours, base, ours / base)
+            # The baseline prints the greeting whatever it is asked.
+            if greetings["German"] == greetings["C"]:
+                raise Unmeasurable(f"the baseline greets in German as in C "
+                                   f"({greetings['C'].strip()!r}): no catalog was read")
+    return counts
+
+
+def command(args):
+    paths = [args.path] if args.path else list(COMMANDS)
+    counts = command_ratios(args, paths)
+    if args.print or args.write:
+        lines = [f"    ({path!r}, {locale!r}): {math.ceil(ratio * 10000) / 10000},"
+                 for (path, locale), (_, _, ratio) in counts.items()]
+        print("\n".join(lines))
+        if args.write:
+            rewrite_table("RATIOS", lines)
+        return False
+    missed = False
+    for (path, locale), (ours, base, ratio) in counts.items():
+        label = f"command path {COMMAND_LABELS[path]}, {locale}"
+        was = RATIOS.get((path, locale))
+        if was is None:
+            missed = True
+            print(f"{label}: ostrel {ours:,} instructions, baseline {base:,}: {ratio:.4f}, "
+                  "no ratio set: MISSED")
+            continue
+        limits = [(was * COMMAND_BUDGET, f"{COMMAND_BUDGET} times as set")]
+        if path == "greeting":
+            limits.append((STARTUP_BUDGET, f"the start-up limit {STARTUP_BUDGET}"))
+        limit, why = min(limits)
+        margin = math.floor(base * limit) - ours
+        missed |= margin < 0
+        print(f"{label}: ostrel {ours:,} instructions, baseline {base:,}: {ratio:.4f}, "
+              f"as set {was:.4f} (budget {limit:.4f}: {why}); margin {margin:+,} instructions: "
+              f"{'met' if margin >= 0 else 'MISSED'}")
     return missed
 
 
@@ -168,8 +275,8 @@ def scan_counts(driver, mode, sizes):
     patterns in the driver's order."""
     per_element = {}
     for line, count in counted_calls(driver, [mode, *map(str, sizes)], "counted_scan"):
-        pattern, size = line.split()
-        per_element[(pattern, int(size))] = count / int(size)
+        pattern, size, elements = line.split()
+        per_element[(pattern, int(size))] = count / int(elements)
     return per_element, list(dict.fromkeys(p for p, _ in per_element))
 
 
@@ -185,11 +292,7 @@ def scanner(args):
                              f"{math.ceil(worst * CEILING_MARGIN * 100) / 100},")
         print("\n".join(lines))
         if args.write:
-            source = pathlib.Path(__file__)
-            text = re.sub(r"^CEILINGS = \{\n.*?^\}", "CEILINGS = {\n" + "\n".join(lines) + "\n}",
-                          source.read_text(), count=1, flags=re.M | re.S)
-            source.write_text(text)
-            print(f"CEILINGS rewritten in {source}")
+            rewrite_table("CEILINGS", lines)
         return False
     if args.mode is None:
         raise Unmeasurable("scanner: --mode is needed unless --print or --write is given")
@@ -274,10 +377,14 @@ def flat(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     sub = parser.add_subparsers(dest="budget", required=True)
-    p = sub.add_parser("startup")
-    for option in ("--program", "--baseline", "--fixture-program", "--fixture-baseline"):
+    p = sub.add_parser("command")
+    for option in ("--program", "--baseline", "--catalog-program", "--catalog-baseline"):
         p.add_argument(option, required=True)
-    p.set_defaults(judge=startup)
+    p.add_argument("--path", choices=COMMANDS, help="every path when left out, with --print")
+    p.add_argument("--print", action="store_true", help="print the ratios this build sets")
+    p.add_argument("--write", action="store_true",
+                   help="and write them into RATIOS of this script")
+    p.set_defaults(judge=command)
     p = sub.add_parser("scanner")
     p.add_argument("--driver", required=True)
     p.add_argument("--mode", choices=MODES, help="every mode when left out, with --print")

@@ -2,7 +2,9 @@
 // size given, for the instruction-count budget: run under callgrind with
 // collection on only inside counted_scan and a dump after each call, every
 // dump holds the cost of one whole scan and nothing else. Prints one line per
-// scan, "PATTERN SIZE", in the order of the dumps.
+// scan, "PATTERN SIZE ELEMENTS", in the order of the dumps: SIZE options and
+// operands, an option with the argument after it counted once, make ELEMENTS
+// elements after argv[0].
 //
 //   optscan_count permute|long_only|require_order|in_place SIZE...
 #include <stdio.h>
@@ -45,26 +47,14 @@ int main(int argc, char **argv)
         return 2;
     }
     unsetenv("POSIXLY_CORRECT");
-    const char *const options = how->value == mode::in_place        ? "-g:t"
-                                : how->value == mode::require_order ? "+g:t"
-                                                                    : "g:t";
-    static char argv0[] = "ostrel";
-    static char operand[] = "file";
+    const char *const options = option_string(how->value);
     for (const auto &[kind_name, kind] : mixes) {
         for (int i = 2; i < argc; ++i) {
             const size_t n = strtoul(argv[i], nullptr, 10);
-            std::vector<char *> vector{argv0};
-            for (size_t e = 0; e < n; ++e) {
-                // The scanner reorders the pointers and never writes through them.
-                vector.push_back(
-                    is_operand_at(kind, e, n)
-                        ? operand
-                        : const_cast<char *>(option_forms[e % std::size(option_forms)]));
-            }
-            vector.push_back(nullptr);
-            counted_scan(static_cast<int>(n + 1), vector.data(), options,
-                         how->value == mode::long_only);
-            printf("%s %zu\n", kind_name, n);
+            std::vector<char *> vector = scan_vector(kind, n);
+            const int vector_argc = static_cast<int>(vector.size() - 1);
+            counted_scan(vector_argc, vector.data(), options, how->value == mode::long_only);
+            printf("%s %zu %d\n", kind_name, n, vector_argc - 1);
         }
     }
     return 0;

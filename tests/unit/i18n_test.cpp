@@ -169,6 +169,11 @@ TEST(FormatMatches, PositionalForms)
         {"%2$s", "%2$s", false},  // the original itself skips argument 1
         {"%1$s", "%s", true},
         {"%s %d", "%2$d %1$s", true},
+        // Digits before a '*' field are a width, not "N$": the value comes
+        // after the star's int, so printf would read the string as the
+        // precision and the int as the string.
+        {"%5.1s %d", "%5.*s", false},
+        {"%d %5.2f", "%5.*f", true},
     };
     EXPECT_TRUE(judged(cases));
 }
@@ -272,62 +277,62 @@ constexpr const char *int_conversions[] = {"c", "d", "i", "o", "u", "x", "X", "h
 // must accept: each argument used once in order, or in positional form in
 // any order and some of them again, with flags that take nothing, other
 // conversions of the same type, and other text around them.
-std::string valid_translation(const libc_reading &want, draws &d)
+std::string valid_translation(const libc_reading &want, draws &draw)
 {
     const size_t n = want.count;
     std::vector<size_t> uses;
     for (size_t i = 0; i < n; ++i) {
         uses.push_back(i);
     }
-    const bool positional = n > 0 && d.chance(60);
+    const bool positional = n > 0 && draw.chance(60);
     if (positional) {
         for (size_t i = n; i > 1; --i) {
-            std::swap(uses[i - 1], uses[d.below(i)]);
+            std::swap(uses[i - 1], uses[draw.below(i)]);
         }
-        for (size_t extra = d.below(3); extra > 0; --extra) {
-            uses.insert(uses.begin() + static_cast<std::ptrdiff_t>(d.below(uses.size() + 1)),
-                        d.below(n));
+        for (size_t extra = draw.below(3); extra > 0; --extra) {
+            uses.insert(uses.begin() + static_cast<std::ptrdiff_t>(draw.below(uses.size() + 1)),
+                        draw.below(n));
         }
     }
-    std::string t = d.pick(words);
+    std::string t = draw.pick(words);
     for (const size_t i : uses) {
         t += '%';
         if (positional) {
             t += std::to_string(i + 1) + "$";
         }
-        t += d.pick(flags);
-        t += want.type[i] == PA_STRING ? "s" : d.pick(int_conversions);
-        t += d.pick(words);
+        t += draw.pick(flags);
+        t += want.type[i] == PA_STRING ? "s" : draw.pick(int_conversions);
+        t += draw.pick(words);
     }
     return t;
 }
 
 // A few edits with the pieces of directives.
-std::string mutated(std::string t, draws &d)
+std::string mutated(std::string t, draws &draw)
 {
-    for (size_t edits = 1 + d.below(4); edits > 0; --edits) {
-        const size_t at = d.below(t.size() + 1);
-        const size_t span = std::min(t.size() - at, 1 + d.below(3));
-        switch (d.below(3)) {
+    for (size_t edits = 1 + draw.below(4); edits > 0; --edits) {
+        const size_t at = draw.below(t.size() + 1);
+        const size_t span = std::min(t.size() - at, 1 + draw.below(3));
+        switch (draw.below(3)) {
         case 0:
-            t.insert(at, d.pick(tokens));
+            t.insert(at, draw.pick(tokens));
             break;
         case 1:
             t.erase(at, span);
             break;
         default:
-            t.replace(at, span, d.pick(tokens));
+            t.replace(at, span, draw.pick(tokens));
             break;
         }
     }
     return t;
 }
 
-std::string random_translation(draws &d)
+std::string random_translation(draws &draw)
 {
     std::string t;
-    for (size_t n = 1 + d.below(6); n > 0; --n) {
-        t += d.pick(tokens);
+    for (size_t n = 1 + draw.below(6); n > 0; --n) {
+        t += draw.pick(tokens);
     }
     return t;
 }
@@ -367,7 +372,7 @@ TEST(FormatMatches, AgreesWithTheLibraryReading)
 {
     const std::vector<std::string> originals = template_msgids(OSTREL_TEST_TEMPLATE);
     ASSERT_GE(originals.size(), 20u) << "too few texts in " << OSTREL_TEST_TEMPLATE;
-    draws d;
+    draws draw;
     int failures = 0;
     auto fail = [&failures](const std::string &original, const std::string &translation,
                             const std::string &why) {
@@ -396,16 +401,16 @@ TEST(FormatMatches, AgreesWithTheLibraryReading)
             judge(t);
         }
         for (int i = 0; i < valid_per_format; ++i) {
-            const std::string t = valid_translation(want, d);
+            const std::string t = valid_translation(want, draw);
             if (!judge(t)) {
                 fail(original, t, "rejected, though it reads the same arguments");
             }
         }
         for (int i = 0; i < mutated_per_format; ++i) {
-            judge(mutated(d.chance(50) ? original : valid_translation(want, d), d));
+            judge(mutated(draw.chance(50) ? original : valid_translation(want, draw), draw));
         }
         for (int i = 0; i < random_per_format; ++i) {
-            judge(random_translation(d));
+            judge(random_translation(draw));
         }
     }
     EXPECT_EQ(failures, 0);

@@ -6,66 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-// The test binary is linked with --wrap=malloc and --wrap=free, so that the
-// heap can be made to hand out blocks at chosen addresses, or none, and the
-// address given back to it can be checked.
-extern "C" void *__real_malloc(size_t size);
-extern "C" void __real_free(void *p);
-extern "C" void *__wrap_malloc(size_t size);
-extern "C" void __wrap_free(void *p);
-
-namespace {
-
-// While armed, malloc gives a block that starts offset bytes past a multiple
-// of 64, or null when refuse is set, and free takes back only that block.
-struct heap_watch {
-    bool armed = false;
-    bool refuse = false;
-    uintptr_t offset = 0;
-    int mallocs = 0;
-    size_t asked = 0;
-    unsigned char *given = nullptr;
-    void *real = nullptr;
-    int frees = 0;
-    void *foreign_free = nullptr;
-};
-
-heap_watch watch;
-
-}  // namespace
-
-extern "C" void *__wrap_malloc(size_t size)
-{
-    if (!watch.armed) {
-        return __real_malloc(size);
-    }
-    watch.mallocs++;
-    watch.asked = size;
-    if (watch.refuse) {
-        return nullptr;
-    }
-    watch.real = __real_malloc(size + 128);
-    if (watch.real == nullptr) {
-        return nullptr;
-    }
-    const uintptr_t real = reinterpret_cast<uintptr_t>(watch.real);
-    watch.given = reinterpret_cast<unsigned char *>((real + 63) / 64 * 64 + watch.offset);
-    return watch.given;
-}
-
-extern "C" void __wrap_free(void *p)
-{
-    if (!watch.armed || p == nullptr) {
-        __real_free(p);
-    } else if (p == watch.given) {
-        watch.frees++;
-        watch.given = nullptr;
-        __real_free(watch.real);
-    } else {
-        // Kept rather than passed on: the heap would abort on it.
-        watch.foreign_free = p;
-    }
-}
+#include "allocation_watch.h"
 
 namespace {
 
@@ -192,7 +133,7 @@ TEST(FreeaDeathTest, ForeignAddressAborts)
 
 // The compiler takes malloc and free for the C library's, which touch no
 // object of the program: inlined into these tests, as link-time optimisation
-// does, their calls could be dropped or moved past the accesses to watch.
+// does, their calls could be dropped or moved past the accesses to heap_watch.
 // Called through pointers it cannot see through, they stay where they are.
 void *(*volatile heap_mmalloca)(size_t) = mmalloca;
 void (*volatile heap_freea)(void *) = freea;
@@ -202,14 +143,14 @@ void (*volatile heap_freea)(void *) = freea;
 // the distance byte leading back to the malloc result, which freea returns.
 ::testing::AssertionResult heap_block_from(uintptr_t offset, size_t n)
 {
-    watch = heap_watch{.armed = true, .offset = offset};
+    heap_watch = allocation_watch{.armed = true, .offset = offset};
     auto *p = static_cast<unsigned char *>(heap_mmalloca(n));
-    unsigned char *const given = watch.given;
-    const size_t asked = watch.asked;
+    unsigned char *const given = heap_watch.given;
+    const size_t asked = heap_watch.asked;
     const unsigned distance = p != nullptr ? p[-1] : 0;
     heap_freea(p);
-    const heap_watch after = watch;
-    watch.armed = false;
+    const allocation_watch after = heap_watch;
+    heap_watch.armed = false;
     auto failure = [&]() {
         return ::testing::AssertionFailure()
                << "mmalloca(" << n << ") from a block " << offset << " past a multiple of 64: ";
@@ -258,10 +199,10 @@ TEST(Mmalloca, SizesWithinTheSlackOfTheLargestAreRefusedUnasked)
         {SIZE_MAX - 16, 1},  // n + 16 is SIZE_MAX itself
     };
     for (const refusal &c : cases) {
-        watch = heap_watch{.armed = true, .refuse = true};
+        heap_watch = allocation_watch{.armed = true, .refuse = true};
         void *p = heap_mmalloca(c.n);
-        const heap_watch after = watch;
-        watch.armed = false;
+        const allocation_watch after = heap_watch;
+        heap_watch.armed = false;
         EXPECT_EQ(p, nullptr) << "SIZE_MAX - " << SIZE_MAX - c.n;
         EXPECT_EQ(after.mallocs, c.mallocs) << "SIZE_MAX - " << SIZE_MAX - c.n;
         if (after.mallocs == 1) {

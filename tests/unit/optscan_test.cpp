@@ -12,54 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "config.h"
 #include "optscan_model.h"
 #include "test_support.h"
-
-// The test binary is linked with --wrap=calloc and --wrap=free, so that the
-// scanner's one allocation can be made to fail and its release observed.
-extern "C" void *__real_calloc(size_t count, size_t size);
-extern "C" void __real_free(void *p);
-extern "C" void *__wrap_calloc(size_t count, size_t size);
-extern "C" void __wrap_free(void *p);
-
-namespace {
-
-struct allocation_watch {
-    bool armed = false;
-    bool fail = false;
-    int callocs = 0;
-    // Releases of the block handed out last; one per calloc when each block
-    // is freed before the next is asked for.
-    int frees = 0;
-    void *block = nullptr;
-};
-
-allocation_watch watch;
-
-}  // namespace
-
-extern "C" void *__wrap_calloc(size_t count, size_t size)
-{
-    if (!watch.armed) {
-        return __real_calloc(count, size);
-    }
-    watch.callocs++;
-    if (watch.fail) {
-        return nullptr;
-    }
-    watch.block = __real_calloc(count, size);
-    return watch.block;
-}
-
-extern "C" void __wrap_free(void *p)
-{
-    if (watch.armed && p != nullptr && p == watch.block) {
-        watch.frees++;
-        watch.block = nullptr;
-    }
-    __real_free(p);
-}
 
 namespace {
 
@@ -283,22 +239,22 @@ outcome scan_reentrant(const scan_setup &s, const std::vector<std::string> &args
     rpl_optopt = 79;
     rpl_optarg = marker;
 
-    scanner_state d;
-    d.opterr = s.opterr;
-    auto step = [&s, &d](int argc, char **argv, int *index) {
+    scanner_state state;
+    state.opterr = s.opterr;
+    auto step = [&s, &state](int argc, char **argv, int *index) {
         int code = 0;
         switch (s.api) {
         case entry::long_options:
-            code = _getopt_long_r(argc, argv, s.options, s.table, index, &d);
+            code = _getopt_long_r(argc, argv, s.options, s.table, index, &state);
             break;
         case entry::long_only:
-            code = _getopt_long_only_r(argc, argv, s.options, s.table, index, &d);
+            code = _getopt_long_only_r(argc, argv, s.options, s.table, index, &state);
             break;
         case entry::short_only:
-            code = _getopt_internal_r(argc, argv, s.options, nullptr, nullptr, false, &d, true);
+            code = _getopt_internal_r(argc, argv, s.options, nullptr, nullptr, false, &state, true);
             break;
         }
-        return step_state{code, d.optarg, d.optopt, d.optind};
+        return step_state{code, state.optarg, state.optopt, state.optind};
     };
     const outcome out = run_scan(args, s.calls_after_end, step);
     globals_untouched =
@@ -441,27 +397,27 @@ TEST_F(Optscan, AmbiguityListing)
 
 TEST_F(Optscan, AmbiguityWithoutMemory)
 {
-    watch = allocation_watch{.armed = true, .fail = true};
+    heap_watch = allocation_watch{.armed = true, .refuse = true};
     EXPECT_TRUE(scans({}, {"--=x"}, "?(#0)@2 end@2", "./ostrel: option '--=x' is ambiguous\n"));
-    watch.armed = false;
-    EXPECT_EQ(watch.callocs, 2);  // one per scan of the harness
+    heap_watch.armed = false;
+    EXPECT_EQ(heap_watch.callocs, 2);  // one per scan of the harness
 }
 
 TEST_F(Optscan, CandidateSetOnlyForTheListing)
 {
-    watch = allocation_watch{.armed = true};
+    heap_watch = allocation_watch{.armed = true};
     EXPECT_TRUE(scans({}, {"--=x"}, "?(#0)@2 end@2",
                       "./ostrel: option '--=x' is ambiguous; possibilities: '--greeting' "
                       "'--traditional' '--help' '--version'\n"));
-    EXPECT_EQ(watch.callocs, 2);
-    EXPECT_EQ(watch.frees, 2);
+    EXPECT_EQ(heap_watch.callocs, 2);
+    EXPECT_EQ(heap_watch.frees, 2);
 
-    watch = allocation_watch{.armed = true};
+    heap_watch = allocation_watch{.armed = true};
     EXPECT_TRUE(scans({.opterr = 0}, {"--=x"}, "?(#0)@2 end@2"));
     EXPECT_TRUE(scans({}, {"--tr", "--gr=x", "--foo"}, "t[1]@2 g=x[0]@3 ?(#0)@4 end@4",
                       "./ostrel: unrecognized option '--foo'\n"));
-    watch.armed = false;
-    EXPECT_EQ(watch.callocs, 0);
+    heap_watch.armed = false;
+    EXPECT_EQ(heap_watch.callocs, 0);
 }
 
 TEST_F(Optscan, OptionalArguments)
@@ -524,6 +480,10 @@ TEST_F(Optscan, EndMarker)
     EXPECT_TRUE(scans({}, {"--", "--"}, "end@2"));  // the second is an operand
     EXPECT_TRUE(scans({.options = "+g:t"}, {"--", "a"}, "end@2"));
     EXPECT_TRUE(scans({.options = "-g:t"}, {"a", "--", "b"}, "#1=a@2 end@3"));
+    // An operand that ends in a dash is no end marker, where it stops the
+    // scan and where it is handed back.
+    EXPECT_TRUE(scans({.options = "+a"}, {"x-", "-a"}, "end@1"));
+    EXPECT_TRUE(scans({.options = "-a"}, {"x-", "-a"}, "#1=x-@2 a@3 end@3"));
     EXPECT_TRUE(scans({.api = entry::short_only}, {"-t", "--", "-t"}, "t@2 end@3"));
     // A step after the end marker has ended the scan leaves optind on the
     // first operand, with the skipped ones and those after "--" alike.
@@ -630,20 +590,20 @@ TEST_F(Optscan, EmptyVectorLeavesStateAlone)
 {
     char *argv[] = {nullptr};
     char pos[] = "gX";
-    scanner_state d;
-    d.optind = 3;
-    d.optopt = 'q';
-    d.optarg = pos;
-    d.started = 1;
-    d.scan_pos = pos + 1;
-    d.ordering = ordering_mode::return_operands;
-    d.skipped_begin = 2;
-    d.skipped_end = 3;
-    const scanner_state before = d;
-    EXPECT_EQ(_getopt_long_r(0, argv, "g:t", command_options, nullptr, &d), -1);
-    EXPECT_TRUE(same_state(before, d));
-    EXPECT_EQ(_getopt_long_r(-1, argv, "g:t", command_options, nullptr, &d), -1);
-    EXPECT_TRUE(same_state(before, d));
+    scanner_state state;
+    state.optind = 3;
+    state.optopt = 'q';
+    state.optarg = pos;
+    state.started = 1;
+    state.scan_pos = pos + 1;
+    state.ordering = ordering_mode::return_operands;
+    state.skipped_begin = 2;
+    state.skipped_end = 3;
+    const scanner_state before = state;
+    EXPECT_EQ(_getopt_long_r(0, argv, "g:t", command_options, nullptr, &state), -1);
+    EXPECT_TRUE(same_state(before, state));
+    EXPECT_EQ(_getopt_long_r(-1, argv, "g:t", command_options, nullptr, &state), -1);
+    EXPECT_TRUE(same_state(before, state));
 }
 
 TEST_F(Optscan, OptindZeroStartsAFreshScan)
@@ -681,16 +641,25 @@ TEST_F(Optscan, OptindZeroStartsAFreshScan)
     EXPECT_EQ(rpl_getopt_long(fourth.argc(), fourth.argv(), "g:t", command_options, nullptr), 'g');
     EXPECT_STREQ(rpl_optarg, "X");
 
+    // The program name alone: nothing to scan, and still a restart.
+    arg_vector lone({});
+    rpl_optind = 0;
+    EXPECT_EQ(rpl_getopt_long(lone.argc(), lone.argv(), "a", command_options, nullptr), -1);
+    EXPECT_EQ(rpl_optind, 1);
+
     // A record reused for a new scan takes its ordering afresh: after a scan
     // that permuted, "+" stops at the first operand.
-    scanner_state d;
+    scanner_state state;
     arg_vector fifth({"a", "-t"});
-    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &d), -1);
+    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &state),
+              't');
+    EXPECT_EQ(_getopt_long_r(fifth.argc(), fifth.argv(), "g:t", command_options, nullptr, &state),
+              -1);
     arg_vector sixth({"a", "-t"});
-    d.optind = 0;
-    EXPECT_EQ(_getopt_long_r(sixth.argc(), sixth.argv(), "+g:t", command_options, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, 1);
+    state.optind = 0;
+    EXPECT_EQ(_getopt_long_r(sixth.argc(), sixth.argv(), "+g:t", command_options, nullptr, &state),
+              -1);
+    EXPECT_EQ(state.optind, 1);
     EXPECT_EQ(sixth.order(), "a -t");
 }
 
@@ -735,20 +704,20 @@ TEST_F(Optscan, CallerMovesOptindBack)
     // Back to 1 after the first option: the skipped operand is forgotten and
     // found again, and the final order is still right.
     arg_vector v({"a", "-t", "b"});
-    scanner_state d;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(d.optind, 3);
-    d.optind = 1;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, 2);
+    scanner_state state;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(state.optind, 3);
+    state.optind = 1;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), -1);
+    EXPECT_EQ(state.optind, 2);
     EXPECT_EQ(v.order(), "-t a b");
 
     // And after the end, a second pass over the permuted vector.
-    d.optind = 1;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, 2);
+    state.optind = 1;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), -1);
+    EXPECT_EQ(state.optind, 2);
     EXPECT_EQ(v.order(), "-t a b");
 }
 
@@ -757,12 +726,12 @@ TEST_F(Optscan, CallerEndsTheScanInsideACluster)
     // optind set to argc while -ab is half scanned: nothing is left, so the
     // scan ends there rather than looking for b's argument beyond argv.
     arg_vector v({"-ab", "x"});
-    scanner_state d;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &d), 'a');
-    d.optind = v.argc();
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, v.argc());
-    EXPECT_EQ(d.optarg, nullptr);
+    scanner_state state;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &state), 'a');
+    state.optind = v.argc();
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "ab:", nullptr, nullptr, &state), -1);
+    EXPECT_EQ(state.optind, v.argc());
+    EXPECT_EQ(state.optarg, nullptr);
 
     // Likewise through the process-wide variables, and for the rest of the
     // cluster taken as a long option by -W.
@@ -871,24 +840,24 @@ const char *const element_pool[] = {
     const int argc = static_cast<int>(texts.size());
 
     optscan_model model = model_of(argc, argv.data(), model_ordering(s.options, false));
-    scanner_state d;
+    scanner_state state;
     std::string trace;
     std::string wrong = "the scan does not end";
     ::testing::internal::CaptureStderr();
     for (int n = 0; n < 4 * argc + 16; n++) {
         int index = -1;
         const int code = _getopt_internal_r(argc, argv.data(), s.options, s.table, &index,
-                                            s.long_only, &d, false);
+                                            s.long_only, &state, false);
         trace += ' ';
-        trace += step_text(code, d.optarg, d.optopt, index, d.optind);
-        wrong = model_step(model, code, d.optind, d.optarg, argv.data());
+        trace += step_text(code, state.optarg, state.optopt, index, state.optind);
+        wrong = model_step(model, code, state.optind, state.optarg, argv.data());
         if (code == -1 || !wrong.empty()) {
             break;
         }
         wrong = "the scan does not end";
         for (const auto &[after, to] : moves) {
             if (after == n) {
-                d.optind = to;
+                state.optind = to;
                 model_set_optind(model, to);
                 trace += " optind=";
                 trace += std::to_string(to);
@@ -1024,15 +993,15 @@ TEST_F(Optscan, RestartOnThePermutedVector)
     // the options. Here the five operands are not yet joined with the one
     // option and one operand after them when the scan restarts.
     arg_vector v({"a", "b", "c", "d", "e", "-t", "f", "-gX", "g", "-t"});
-    scanner_state d;
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 'g');
-    EXPECT_EQ(v.argv()[d.optind - 1], std::string("-gX"));
-    d.optind = 0;
+    scanner_state state;
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 'g');
+    EXPECT_EQ(v.argv()[state.optind - 1], std::string("-gX"));
+    state.optind = 0;
     setenv("POSIXLY_CORRECT", "1", 1);
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), 't');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), -1);
-    EXPECT_EQ(d.optind, 2);
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), 't');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), -1);
+    EXPECT_EQ(state.optind, 2);
     EXPECT_EQ(v.order(), "-t a b c d e f -gX g -t");
 }
 
@@ -1048,11 +1017,11 @@ struct process_wide_steps {
 };
 
 struct record_steps {
-    scanner_state d;
-    void restart() { d.optind = 0; }
+    scanner_state state;
+    void restart() { state.optind = 0; }
     int step(arg_vector &v, const char *options)
     {
-        return _getopt_long_r(v.argc(), v.argv(), options, nullptr, nullptr, &d);
+        return _getopt_long_r(v.argc(), v.argv(), options, nullptr, nullptr, &state);
     }
 };
 
@@ -1094,28 +1063,28 @@ TEST_F(Optscan, AbandonedScanLeavesNothingForAnotherVector)
 
 TEST_F(Optscan, RecordAfterEachStep)
 {
-    scanner_state d;
-    EXPECT_EQ(d.optind, 1);
-    EXPECT_EQ(d.opterr, 1);
-    EXPECT_EQ(d.optopt, 0);
-    EXPECT_EQ(d.started, 0);
+    scanner_state state;
+    EXPECT_EQ(state.optind, 1);
+    EXPECT_EQ(state.opterr, 1);
+    EXPECT_EQ(state.optopt, 0);
+    EXPECT_EQ(state.started, 0);
     arg_vector v({"-t", "-x", "-t"});
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &d), 't');
-    EXPECT_EQ(d.started, 1);
-    EXPECT_EQ(d.optopt, 0);  // a success leaves it
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &d), '?');
-    EXPECT_EQ(d.optopt, 'x');
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &d), 't');
-    EXPECT_EQ(d.optopt, 'x');  // ... whatever it holds
-    EXPECT_EQ(d.started, 1);
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &state), 't');
+    EXPECT_EQ(state.started, 1);
+    EXPECT_EQ(state.optopt, 0);  // a success leaves it
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &state), '?');
+    EXPECT_EQ(state.optopt, 'x');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "t", nullptr, nullptr, &state), 't');
+    EXPECT_EQ(state.optopt, 'x');  // ... whatever it holds
+    EXPECT_EQ(state.started, 1);
     ::testing::internal::GetCapturedStderr();
 }
 
-// After a rejected long option the element is used up: the scan position is
-// at the end of the option text for an ambiguous name and null for the other
-// rejections, and optind is past the element.
-TEST_F(Optscan, ScanPositionAfterARejectedLongOption)
+// After a rejected option the element is used up: the scan position is at
+// the end of the option text for an ambiguous long name and null for the
+// other rejections, and optind is past the element.
+TEST_F(Optscan, ScanPositionAfterARejection)
 {
     struct rejection {
         std::vector<std::string> args;
@@ -1131,19 +1100,20 @@ TEST_F(Optscan, ScanPositionAfterARejectedLongOption)
         {{"--foo=bar", "x"}, "g:t", command_options, "unrecognized", false},
         {{"--tr=x", "x"}, "g:t", command_options, "argument not allowed", false},
         {{"--greeting"}, "g:t", command_options, "argument missing", false},
+        {{"-b"}, "ab:", nullptr, "short option's argument missing", false},
     };
     for (const rejection &c : cases) {
         SCOPED_TRACE(c.why);
         arg_vector v(c.args);
         char *const element = v.argv()[1];
-        scanner_state d;
-        d.opterr = 0;
-        EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), c.options, c.table, nullptr, &d), '?');
-        EXPECT_EQ(d.optind, 2);
+        scanner_state state;
+        state.opterr = 0;
+        EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), c.options, c.table, nullptr, &state), '?');
+        EXPECT_EQ(state.optind, 2);
         if (c.at_text_end) {
-            EXPECT_EQ(d.scan_pos, element + strlen(element));
+            EXPECT_EQ(state.scan_pos, element + strlen(element));
         } else {
-            EXPECT_EQ(d.scan_pos, nullptr);
+            EXPECT_EQ(state.scan_pos, nullptr);
         }
     }
 }
@@ -1151,9 +1121,9 @@ TEST_F(Optscan, ScanPositionAfterARejectedLongOption)
 TEST_F(Optscan, AmbiguityListingUnlocksStandardError)
 {
     arg_vector v({"--=x"});
-    scanner_state d;
+    scanner_state state;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &d), '?');
+    EXPECT_EQ(_getopt_long_r(v.argc(), v.argv(), "g:t", command_options, nullptr, &state), '?');
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("possibilities:"), std::string::npos);
     // The stream's lock is recursive, so only another thread can tell that
     // it is still held.

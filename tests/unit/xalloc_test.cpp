@@ -6,29 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "allocation_watch.h"
 #include "diag.h"
 #include "progname.h"
 #include "test_support.h"
-
-// The test binary is linked with --wrap=malloc, so that an allocation the
-// heap could satisfy can be made to fail.
-extern "C" void *__real_malloc(size_t size);
-extern "C" void *__wrap_malloc(size_t size);
-
-namespace {
-
-bool fail_next_malloc = false;
-
-}  // namespace
-
-extern "C" void *__wrap_malloc(size_t size)
-{
-    if (fail_next_malloc) {
-        fail_next_malloc = false;
-        return nullptr;
-    }
-    return __real_malloc(size);
-}
 
 namespace {
 
@@ -89,7 +70,8 @@ TEST(XmallocDeathTest, OneByteThatMallocRefusesEndsTheProcess)
     program_invocation_short_name = const_cast<char *>("ostrel");
     EXPECT_EXIT(
         {
-            fail_next_malloc = true;
+            heap_watch.refuse = true;
+            heap_watch.armed = true;
             free(allocate(1));
         },
         ::testing::ExitedWithCode(1), "^ostrel: memory exhausted\n$");
