@@ -106,12 +106,12 @@ def paths_with_directories(files):
 
 
 def target_finder(args, tree, work):
-    """A function that tells whether the build of the unpacked tree has a
-    target, configured once without its tests."""
+    """A function that tells whether the build of the unpacked tree, with its
+    tests as the README's test command configures it, has a target."""
     build = work / "configured"
+    shutil.rmtree(build, ignore_errors=True)
     result = subprocess.run([args.cmake, "-S", tree, "-B", build, "-G", args.generator,
-                             "-DBUILD_TESTING=OFF", *args.cmake_arg],
-                            capture_output=True, text=True)
+                             *args.cmake_arg], capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit(f"configuring the unpacked tarball failed:\n{result.stdout}{result.stderr}")
     return lambda target: subprocess.run(
