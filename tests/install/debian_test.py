@@ -6,9 +6,9 @@ home-page addresses, the watch file finds the release tarball under the home
 page's address, and Build-Depends lists exactly the packages of tools/deps'
 build and test tiers, the test tier's own marked <!nocheck>, but for those
 that every Debian build has already; the RPM build file's BuildRequires
-name each of them too. The copyright file's years are those of
-the notices in the files each of its stanzas covers, and of the changelog's
-entries for debian/*."""
+name each of them too. The copyright file's years are those of the notices
+in the files each of its stanzas covers (the program's own year, set in
+CMakeLists.txt, among them), and of the changelog's entries for debian/*."""
 import argparse
 import fnmatch
 import os
@@ -117,8 +117,10 @@ def tree_files(source):
     return files
 
 
-def copyright_problems(source, stanzas, changelog):
-    """Where the copyright file's stanzas and the files' own notices disagree."""
+def copyright_problems(source, stanzas, changelog, year):
+    """Where the copyright file's stanzas and the files' own notices disagree,
+    YEAR among them: the year of the program's notice, which CMakeLists.txt
+    sets for the version screen and the manual page."""
     files = tree_files(source)
     patterns = [(f["Files"].split(), years(re.sub(r"[^\d,\s-].*", "", f["Copyright"])))
                 for f in stanzas if "Files" in f]
@@ -131,7 +133,7 @@ def copyright_problems(source, stanzas, changelog):
             text = (source / path).read_text(encoding="utf-8")
         except (UnicodeDecodeError, OSError):
             continue
-        noticed = set()
+        noticed = {year} if path == "CMakeLists.txt" else set()
         for notice in NOTICE.finditer(text):
             noticed |= years(notice.group(1))
         covered = next((y for globs, y in reversed(patterns)
@@ -159,6 +161,7 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--bug-address", required=True)
     parser.add_argument("--home-url", required=True)
+    parser.add_argument("--copyright-year", required=True, type=int)
     args = parser.parse_args()
     debian = args.source / "debian"
     failures = []
@@ -186,7 +189,8 @@ def main():
         failures.append(f"debian/copyright's Source is not {args.home_url}")
 
     failures += copyright_problems(args.source, paragraphs(debian / "copyright")[1:],
-                                   (debian / "changelog").read_text(encoding="utf-8"))
+                                   (debian / "changelog").read_text(encoding="utf-8"),
+                                   args.copyright_year)
     failures += watch_problems(debian / "watch", args.name, args.version, args.home_url)
     metadata_file = debian / "upstream" / "metadata"
     metadata = {}
