@@ -2,7 +2,8 @@
 """Checks doc/layout.md against the source tree: every folder of the tree
 down to three levels has a row, and, in a git checkout, every folder with a
 row is in the tree (the release tarball leaves some out). Folders that
-.gitignore leaves out, and hidden folders without a row, are not the tree's."""
+.gitignore leaves out, build trees and hidden folders without a row are not
+the tree's."""
 import fnmatch
 import pathlib
 import re
@@ -26,7 +27,10 @@ def ignored(relative, patterns):
 
 def main():
     source = pathlib.Path(sys.argv[1])
-    patterns = [line.strip() for line in (source / ".gitignore").read_text().splitlines()
+    # The release tarball has no .gitignore.
+    gitignore = source / ".gitignore"
+    patterns = [line.strip() for line in
+                (gitignore.read_text().splitlines() if gitignore.exists() else [])
                 if line.strip().endswith("/") and not line.startswith("#")]
     listed = set(re.findall(r"^\| `([^`]+)/` \|", (source / "doc" / "layout.md").read_text(),
                             re.M))
@@ -38,8 +42,10 @@ def main():
             relative = entry.relative_to(source)
             # A hidden folder without a row is a tool's (.git, caches).
             hidden = entry.name.startswith(".") and relative.as_posix() not in listed
+            # A build tree inside the source tree, as Debian's obj-<triplet>/,
+            # is the builder's.
             if (not entry.is_dir() or hidden or ignored(relative, patterns)
-                    or len(relative.parts) > DEPTH):
+                    or len(relative.parts) > DEPTH or (entry / "CMakeCache.txt").exists()):
                 continue
             folders.add(relative.as_posix())
             pending.append(entry)

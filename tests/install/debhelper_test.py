@@ -49,7 +49,8 @@ COMPLETIONS = {
     "fish": f"usr/share/fish/vendor_completions.d/{COMMAND}.fish",
 }
 FILES = [PROGRAM, PAGE, *COMPLETIONS.values(),
-         f"usr/share/doc/{COMMAND}-common/README.md", f"usr/share/doc/{COMMAND}-common/LICENSE"]
+         f"usr/share/doc/{COMMAND}-common/README.md", f"usr/share/doc/{COMMAND}-common/NEWS",
+         f"usr/share/doc/{COMMAND}-common/LICENSE"]
 CATALOGS = f"/usr/share/{COMMAND}/locale"
 CATALOG = CATALOGS[1:] + "/{}/LC_MESSAGES/" + COMMAND + ".mo"
 

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """Checks that the debian directory agrees with the build's own settings:
-the changelog's first entry is for the project's version, the control file
-and the copyright file name the project's bug-report and home-page
-addresses, and Build-Depends lists exactly the packages of tools/deps' build
-and test tiers, the test tier's own marked <!nocheck>, but for those that
-every Debian build has already."""
+the changelog's first entry is for the project's version, the control file,
+the copyright file and upstream/metadata name the project's bug-report and
+home-page addresses, the watch file finds the release tarball under the home
+page's address, and Build-Depends lists exactly the packages of tools/deps'
+build and test tiers, the test tier's own marked <!nocheck>, but for those
+that every Debian build has already; the RPM build file's BuildRequires
+name each of them too. The copyright file's years are those of the notices
+in the files each of its stanzas covers (the program's own year, set in
+CMakeLists.txt, among them), and of the changelog's entries for debian/*."""
 import argparse
+import fnmatch
+import os
 import pathlib
 import re
 import subprocess
@@ -45,6 +51,104 @@ def build_depends(value):
     return always, tests
 
 
+# The RPM distributions' names of Debian's build dependencies, where they
+# differ; None where another BuildRequires brings the package along.
+RPM_NAMES = {"libgtest-dev": "gtest-devel", "locales": "glibc-locale-source", "python3": None}
+
+# uscan's substitutions in a watch file's pattern, as devscripts' uscan(1)
+# defines them.
+USCAN_SUBSTITUTIONS = {
+    "@ANY_VERSION@": r"(?:[-_]?v?(\d[\-+\.:\~\da-zA-Z]*))",
+    "@ARCHIVE_EXT@": r"(?:\.(?:tar\.xz|tar\.bz2|tar\.gz|tar\.zstd?|zip|tgz|tbz|txz))",
+}
+# A notice: the word, an optional sign ((C), the character or the manual
+# page's \(co), then years, each alone or in a range, separated by commas.
+NOTICE = re.compile(r"Copyright:?\s+(?:\(c\)\s*|©\s*|\\\(co\s*)?(\d{4}(?:\s*[-,]\s*\d{4})*)",
+                    re.I)
+
+
+def years(text):
+    """The years that "2020", "2020-2022" or "2020, 2026" name."""
+    found = set()
+    for part in re.split(r"\s*,\s*", text.strip()):
+        first, _, last = part.partition("-")
+        found.update(range(int(first), int(last or first) + 1))
+    return found
+
+
+def watch_problems(watch, name, version, home_url):
+    """What keeps the watch file from finding NAME-VERSION.tar.xz, the dist
+    target's tarball, under the home page's address."""
+    if not watch.exists():
+        return ["debian/watch is missing"]
+    lines = [line for line in watch.read_text(encoding="utf-8").splitlines()
+             if line.strip() and not line.startswith("#")]
+    if not lines or lines[0] != "version=4":
+        return ["debian/watch does not begin with version=4"]
+    if len(lines) != 2 or len(lines[1].split()) != 2:
+        return [f"debian/watch has not one line of an address and a pattern: {lines[1:]}"]
+    address, pattern = lines[1].split()
+    problems = []
+    if address != home_url:
+        problems.append(f"debian/watch looks under {address}, not the home page {home_url}")
+    pattern = pattern.replace("@PACKAGE@", re.escape(name))
+    for word, regex in USCAN_SUBSTITUTIONS.items():
+        pattern = pattern.replace(word, regex)
+    tarball = f"{name}-{version}.tar.xz"
+    found = re.fullmatch(pattern, tarball)
+    if not found or found.group(1) != version:
+        problems.append(f"debian/watch's pattern does not find version {version} in {tarball}")
+    if re.fullmatch(pattern, tarball + ".sha256"):
+        problems.append(f"debian/watch's pattern takes {tarball}.sha256 for a tarball")
+    return problems
+
+
+def tree_files(source):
+    """The files of the source tree, by their paths in it, without build trees
+    (a directory that holds a CMakeCache.txt), git's directory or debian/."""
+    files = []
+    for top, dirs, names in os.walk(source):
+        if "CMakeCache.txt" in names:
+            dirs[:] = []
+            continue
+        here = pathlib.Path(top).relative_to(source)
+        dirs[:] = [d for d in dirs if not (here == pathlib.Path(".") and d in (".git", "debian"))]
+        files += [str(here / n) if str(here) != "." else n for n in names]
+    return files
+
+
+def copyright_problems(source, stanzas, changelog, year):
+    """Where the copyright file's stanzas and the files' own notices disagree,
+    YEAR among them: the year of the program's notice, which CMakeLists.txt
+    sets for the version screen and the manual page."""
+    files = tree_files(source)
+    patterns = [(f["Files"].split(), years(re.sub(r"[^\d,\s-].*", "", f["Copyright"])))
+                for f in stanzas if "Files" in f]
+    problems = [f"debian/copyright: no file matches \"{p}\"" for globs, _ in patterns
+                for p in globs if p != "debian/*" and not fnmatch.filter(files, p)]
+    if not any("debian/*" in globs for globs, _ in patterns):
+        problems.append("debian/copyright has no stanza \"Files: debian/*\"")
+    for path in sorted(files):
+        try:
+            text = (source / path).read_text(encoding="utf-8")
+        except (UnicodeDecodeError, OSError):
+            continue
+        noticed = {year} if path == "CMakeLists.txt" else set()
+        for notice in NOTICE.finditer(text):
+            noticed |= years(notice.group(1))
+        covered = next((y for globs, y in reversed(patterns)
+                        if any(fnmatch.fnmatchcase(path, g) for g in globs)), set())
+        if noticed - covered:
+            problems.append(f"{path}: its notices name {sorted(noticed)}, but its stanza in "
+                            f"debian/copyright {sorted(covered)}")
+    entries = {int(y) for y in re.findall(r"^ -- .*\d \w{3} (\d{4}) ", changelog, re.M)}
+    covered = next((y for globs, y in reversed(patterns) if "debian/*" in globs), set())
+    if entries - covered:
+        problems.append(f"debian/changelog has entries of {sorted(entries)}, but the stanza "
+                        f"for debian/* names {sorted(covered)}")
+    return problems
+
+
 def tier(source, *options):
     return set(subprocess.run([source / "tools" / "deps", *options, "--print"],
                               capture_output=True, text=True, check=True).stdout.split())
@@ -57,6 +161,7 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--bug-address", required=True)
     parser.add_argument("--home-url", required=True)
+    parser.add_argument("--copyright-year", required=True, type=int)
     args = parser.parse_args()
     debian = args.source / "debian"
     failures = []
@@ -83,6 +188,20 @@ def main():
     if header.get("Source") != args.home_url:
         failures.append(f"debian/copyright's Source is not {args.home_url}")
 
+    failures += copyright_problems(args.source, paragraphs(debian / "copyright")[1:],
+                                   (debian / "changelog").read_text(encoding="utf-8"),
+                                   args.copyright_year)
+    failures += watch_problems(debian / "watch", args.name, args.version, args.home_url)
+    metadata_file = debian / "upstream" / "metadata"
+    metadata = {}
+    if metadata_file.exists():
+        metadata = dict(line.split(": ", 1) for line in
+                        metadata_file.read_text(encoding="utf-8").splitlines() if ": " in line)
+    if not metadata.get("Contact", "").endswith(f"<{args.bug_address}>"):
+        failures.append(f"debian/upstream/metadata's Contact is not at {args.bug_address}")
+    if metadata.get("Bug-Submit") != f"mailto:{args.bug_address}":
+        failures.append(f"debian/upstream/metadata's Bug-Submit is not mailto:{args.bug_address}")
+
     always, tests = build_depends(source.get("Build-Depends", ""))
     build, test = tier(args.source) - BUILD_ESSENTIAL, tier(args.source, "--test")
     test -= build | BUILD_ESSENTIAL
@@ -91,6 +210,18 @@ def main():
         if listed != wanted:
             failures.append(f"Build-Depends for {what} differs from tools/deps: missing "
                             f"{sorted(wanted - listed)}, unexpected {sorted(listed - wanted)}")
+
+    # The RPM build file builds and tests with what Debian's build does.
+    # A tree unpacked from the tarball has the RPM build file made from it.
+    rpm_file = next(p for p in (args.source / "packaging" / f"{args.name}.{ext}"
+                                for ext in ("rpm.in", "spec")) if p.exists())
+    rpm = rpm_file.read_text(encoding="utf-8")
+    requires = set(re.findall(r"^BuildRequires:\s*([^\s,]+)", rpm, re.M))
+    for package in sorted(always | tests):
+        wanted = RPM_NAMES.get(package, package)
+        if wanted and wanted not in requires:
+            failures.append(f"packaging/{rpm_file.name} has no BuildRequires {wanted}, "
+                            f"which debian/control lists as {package}")
 
     for failure in failures:
         print("FAIL:", failure)

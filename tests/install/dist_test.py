@@ -4,7 +4,12 @@ are the same bytes and what the tarball holds: the files of the commit HEAD,
 as committed, but the repository's own (dot-files, .ci/), debian/ and
 doc/perf/, with the RPM build file made from its template; names sorted under one
 top directory, owner and group 0, modes 644 and 755, the release date as
-every time stamp; and that the checksum file matches it."""
+every time stamp; and that the checksum file matches it. The tarball's
+README is true for the tarball: each file or directory of the repository
+that it names or links to is in the tarball, and each build target it names
+is one that a build of the tarball has, unless the README says, in the same
+paragraph or in its section's first, that it is in the repository only. The
+RPM build file's Source0 is the tarball's address under the home page."""
 import argparse
 import hashlib
 import os
@@ -36,6 +41,84 @@ def committed(source):
     return files
 
 
+# What the README says of what only the repository has.
+REPOSITORY_ONLY = "in the repository only"
+
+
+def paragraphs(text):
+    """The paragraphs of a Markdown text, each with whitespace made single
+    blanks and a fenced code block joined to the paragraph before it, and
+    each with the first paragraph of its section."""
+    result, current, fence, first = [], [], False, ""
+    for line in text.splitlines() + [""]:
+        if line.startswith("```"):
+            if not fence and not current and result:
+                current = [result.pop()[0]]
+            fence = not fence
+        if line.strip() or fence:
+            current.append(line)
+            continue
+        if current:
+            paragraph = " ".join(" ".join(current).split())
+            if paragraph.startswith("#"):
+                first = None
+            elif first is None:
+                first = paragraph
+            result.append((paragraph, first or ""))
+            current = []
+    return result
+
+
+def readme_problems(readme, repository, tarball, has_target):
+    """What the tarball's README names that the tarball has not, and does not
+    say is in the repository only."""
+    problems = []
+    for paragraph, first in paragraphs(readme):
+        if REPOSITORY_ONLY in paragraph or REPOSITORY_ONLY in first:
+            continue
+        # A directory is named with a slash ("debian/"), a file by its path.
+        names = re.findall(r"\]\(([^)\s#]+)", paragraph) + re.findall(r"`([^`\s]+)`", paragraph)
+        for name in names:
+            path = name.removeprefix("./")
+            if path.endswith("/"):
+                path = path.rstrip("/")
+            elif path in repository and repository[path] == "dir":
+                continue
+            if path in repository and path not in tarball:
+                problems.append(f"the tarball's README names {name}, which the tarball leaves "
+                                f"out, without saying it is {REPOSITORY_ONLY}")
+        for target in re.findall(r"--target[ =]([A-Za-z0-9_.-]+)", paragraph):
+            if not has_target(target):
+                problems.append(f"the tarball's README names the target {target}, which a build "
+                                f"of the tarball has not, without saying it is {REPOSITORY_ONLY}")
+    return problems
+
+
+def paths_with_directories(files):
+    """Each path of files -> "file", and each directory above one -> "dir"."""
+    kinds = {}
+    for path in filter(None, files):
+        kinds[path] = "file"
+        parts = path.split("/")
+        for n in range(1, len(parts)):
+            kinds.setdefault("/".join(parts[:n]), "dir")
+    return kinds
+
+
+def target_finder(args, tree, work):
+    """A function that tells whether the build of the unpacked tree, with its
+    tests as the README's test command configures it, has a target."""
+    build = work / "configured"
+    shutil.rmtree(build, ignore_errors=True)
+    result = subprocess.run([args.cmake, "-S", tree, "-B", build, "-G", args.generator,
+                             *args.cmake_arg], capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"configuring the unpacked tarball failed:\n{result.stdout}{result.stderr}")
+    return lambda target: subprocess.run(
+        [args.cmake, "--build", build, "--target", target, "--", "-n"],
+        capture_output=True).returncode == 0
+
+
 def blob_id(data):
     return hashlib.sha1(b"blob %d\0" % len(data) + data).hexdigest()
 
@@ -65,6 +148,9 @@ def main():
     parser.add_argument("--name", required=True, help="the tarball's top directory")
     parser.add_argument("--version", required=True)
     parser.add_argument("--epoch", required=True, type=int, help="the release date")
+    parser.add_argument("--home-url", required=True, help="where the tarballs are published")
+    parser.add_argument("--generator", default="Ninja", help="for the build of the tarball")
+    parser.add_argument("--cmake-arg", action="append", default=[])
     parser.add_argument("--dist-arg", action="append", default=[])
     args = parser.parse_args()
 
@@ -125,6 +211,23 @@ def main():
             text = tar.extractfile(rpm_file).read().decode()
             if f"\nVersion:        {args.version}\n" not in text or re.search("@[A-Z_]+@", text):
                 failures.append(f"{rpm_out} is not filled with {args.version}")
+            tags = dict(re.findall(r"^(Name|Version|URL|Source0):\s*(\S+)$", text, re.M))
+            source0 = re.sub(r"%\{(name|version|url)\}",
+                             lambda m: tags.get(m.group(1).capitalize() if m.group(1) != "url"
+                                                else "URL", ""), tags.get("Source0", ""))
+            if source0 != args.home_url + first.name:
+                failures.append(f"{rpm_out}: Source0 is {source0}, not the tarball's address "
+                                f"{args.home_url + first.name}")
+        readme = held.get("README.md")
+        if readme is not None:
+            unpacked = work / "unpacked"
+            shutil.rmtree(unpacked, ignore_errors=True)
+            tar.extractall(unpacked)
+            repository = paths_with_directories(
+                git(source, "ls-tree", "-r", "--name-only", "-z", "HEAD").decode().split("\0"))
+            failures += readme_problems(tar.extractfile(readme).read().decode(), repository,
+                                        paths_with_directories(held),
+                                        target_finder(args, unpacked / args.name, work))
 
     for failure in failures:
         print("FAIL:", failure)

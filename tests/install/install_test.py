@@ -29,6 +29,7 @@ VERBATIM = {
     "share/fish/vendor_completions.d/ostrel.fish": "build/completions/fish/ostrel.fish",
     "share/doc/ostrel/LICENSE": "LICENSE",
     "share/doc/ostrel/README.md": "README.md",
+    "share/doc/ostrel/NEWS": "NEWS",
 }
 PROGRAM = "bin/ostrel"
 CATALOG = "share/locale/{}/LC_MESSAGES/ostrel.mo"

@@ -36,6 +36,7 @@ FILES = [
     "usr/share/zsh/vendor-completions/_ostrel",
     "usr/share/fish/vendor_completions.d/ostrel.fish",
     "usr/share/doc/ostrel/README.md.gz",
+    "usr/share/doc/ostrel/NEWS.gz",
     "usr/share/doc/ostrel/changelog.Debian.gz",
     "usr/share/doc/ostrel/copyright",
     "usr/share/lintian/overrides/ostrel",
@@ -267,6 +268,8 @@ def main():
         for name, original in (("usr/share/man/man1/ostrel.1.gz", page),
                                ("usr/share/doc/ostrel/README.md.gz",
                                 (args.source / "README.md").read_bytes()),
+                               ("usr/share/doc/ostrel/NEWS.gz",
+                                (args.source / "NEWS").read_bytes()),
                                ("usr/share/doc/ostrel/changelog.Debian.gz",
                                 changelog.read_bytes())):
             failures += gzip_problems(name, read(name), original)
