@@ -120,7 +120,7 @@ def main():
             (bin_dir / name).chmod(0o755)
         lists = scratch / "lists"
         lists.mkdir()
-        (lists / "deb.debian.org_debian_dists_bookworm_InRelease").write_text(RELEASE)
+        (lists / "mirror.example_debian_dists_bookworm_InRelease").write_text(RELEASE)
         def deps(name, arguments, missing, locked=0, foreign=CI_ARCHITECTURES + " i386"):
             calls, count = scratch / f"{name}.calls", scratch / f"{name}.count"
             env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}", MISSING=missing,
