@@ -27,7 +27,9 @@ if(NOT OSTREL_CROSS_ARCH)
   message(FATAL_ERROR "Name the target: -DOSTREL_CROSS_ARCH=<Debian architecture>, e.g. armhf")
 endif()
 
-execute_process(COMMAND dpkg-architecture -a${OSTREL_CROSS_ARCH}
+# -f: inside dpkg-buildpackage the build's own DEB_HOST_* variables are in
+# the environment, and dpkg-architecture would give them back instead.
+execute_process(COMMAND dpkg-architecture -f -a${OSTREL_CROSS_ARCH}
                 OUTPUT_VARIABLE ostrel_cross_vars ERROR_VARIABLE ostrel_cross_error
                 RESULT_VARIABLE ostrel_cross_status)
 if(NOT ostrel_cross_status EQUAL 0)
