@@ -4,8 +4,8 @@
 //
 // The seam exists only in the library that those tests link, built with
 // OSTREL_MBSSTR_SEAM defined (mbsstr_seam.cpp holds its state). Everywhere
-// else each of its points is an empty inline function, so the program that
-// ships carries none of it.
+// else each of its points is an empty function, always inlined, so the
+// program that ships carries none of it.
 #ifndef OSTREL_MBSSTR_INTERNAL_H
 #define OSTREL_MBSSTR_INTERNAL_H
 
@@ -65,14 +65,16 @@ void note_simple_search(size_t comparisons);
 
 #else
 
+// Always inlined, so that no copy of these is emitted even where nothing is
+// inlined (-O0): the program then holds no symbol of the seam at all.
 namespace mbsstr_seam {
-inline constexpr bool table_denied() { return false; }
-inline constexpr bool platform_search_denied() { return false; }
-inline constexpr bool byte_search_denied() { return false; }
-inline void note_path(mbsstr_path) {}
-inline void note_switch(const char *, const char *, size_t, size_t) {}
-inline void note_fast_search(mbsstr_table, size_t) {}
-inline void note_simple_search(size_t) {}
+[[gnu::always_inline]] inline constexpr bool table_denied() { return false; }
+[[gnu::always_inline]] inline constexpr bool platform_search_denied() { return false; }
+[[gnu::always_inline]] inline constexpr bool byte_search_denied() { return false; }
+[[gnu::always_inline]] inline void note_path(mbsstr_path) {}
+[[gnu::always_inline]] inline void note_switch(const char *, const char *, size_t, size_t) {}
+[[gnu::always_inline]] inline void note_fast_search(mbsstr_table, size_t) {}
+[[gnu::always_inline]] inline void note_simple_search(size_t) {}
 }  // namespace mbsstr_seam
 
 #endif
