@@ -640,8 +640,8 @@ bool valid_utf8(const char *s)
 }
 
 // Whether the locale's character set, as nl_langinfo names it, is UTF-8. A
-// plain loop rather than strcmp: every imported function costs the dynamic
-// loader work at each start of the program, searched or not.
+// plain loop rather than strcmp: see lib/CMakeLists.txt on the functions a
+// run calls at start-up.
 bool is_utf8_codeset(const char *codeset)
 {
     const char *utf8 = "UTF-8";

@@ -17,43 +17,25 @@
 #include <string>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "test_support.h"
 
-// The test is linked with -Wl,--wrap=strstr,--wrap=malloc,--wrap=free: each
+// The test is linked with -Wl,--wrap=strstr and the allocation watch: each
 // call of the search is checked for the needles it hands to the C library's
 // strstr and for the blocks it leaves allocated.
 namespace {
 
 size_t longest_platform_needle;  // since finds() last cleared it
-size_t blocks_allocated;
-size_t blocks_freed;
 
 }  // namespace
 
 extern "C" char *__real_strstr(const char *haystack, const char *needle);
-extern "C" void *__real_malloc(size_t size);
-extern "C" void __real_free(void *p);
 extern "C" char *__wrap_strstr(const char *haystack, const char *needle);
-extern "C" void *__wrap_malloc(size_t size);
-extern "C" void __wrap_free(void *p);
 
 extern "C" char *__wrap_strstr(const char *haystack, const char *needle)
 {
     longest_platform_needle = std::max(longest_platform_needle, strlen(needle));
     return __real_strstr(haystack, needle);
-}
-
-extern "C" void *__wrap_malloc(size_t size)
-{
-    void *p = __real_malloc(size);
-    blocks_allocated += p != nullptr ? 1 : 0;
-    return p;
-}
-
-extern "C" void __wrap_free(void *p)
-{
-    blocks_freed += p != nullptr ? 1 : 0;
-    __real_free(p);
 }
 
 namespace {
@@ -74,10 +56,10 @@ long offset_of(const char *found, const std::string &haystack)
 {
     probe.last = mbsstr_stats{};
     longest_platform_needle = 0;
-    const size_t allocated = blocks_allocated;
-    const size_t freed = blocks_freed;
+    const size_t given = heap_watch.blocks_given;
+    const size_t freed = heap_watch.blocks_freed;
     const long actual = offset_of(mbsstr(haystack.c_str(), needle.c_str()), haystack);
-    const size_t kept = (blocks_allocated - allocated) - (blocks_freed - freed);
+    const size_t kept = (heap_watch.blocks_given - given) - (heap_watch.blocks_freed - freed);
     if (actual != expected) {
         return ::testing::AssertionFailure()
                << "mbsstr(" << shown(haystack) << ", " << shown(needle) << "): expected offset "
