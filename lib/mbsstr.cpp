@@ -109,15 +109,6 @@ void walk_advance(mbuiter &w) { mbuiter_advance(&w); }
 const char *walk_pos(const mbuiter &w) { return w.cur.ptr; }
 bool elem_equal(const mbchar &a, const mbchar &b) { return mbchar_equal(a, b); }
 
-size_t walk_skip(mbuiter &w, size_t count)
-{
-    size_t moved = 0;
-    for (; moved < count && mbuiter_avail(&w); ++moved) {
-        mbuiter_advance(&w);
-    }
-    return moved;
-}
-
 // Moves on by count characters that another walk has already passed.
 void walk_skip_known(mbuiter &w, size_t count)
 {
@@ -210,18 +201,35 @@ bool walk_seek(mbuiter &, const char_guide &, size_t &passed)
     return true;
 }
 
-// Whether w has a character left, as walk_avail, taking it as c where it can.
-[[gnu::always_inline]] inline bool walk_avail_as(mbuiter &w, const mbchar &c, bool clean)
+// Whether w has a character left, as walk_avail, taking it as c where it
+// can, or else as first, the needle's first character: where a periodic
+// needle fails to match, the haystack most often holds the character it
+// repeats, which then needs no decoding either.
+[[gnu::always_inline]] inline bool walk_avail_as(mbuiter &w, const mbchar &c, bool clean,
+                                                 const mbchar &first, bool first_clean)
 {
-    return takes_bytes(w, c, clean) || walk_avail(w);
+    return takes_bytes(w, c, clean) || takes_bytes(w, first, first_clean) || walk_avail(w);
 }
 
-bool walk_avail_at(mbuiter &w, const char_guide &g)
+[[gnu::always_inline]] inline bool walk_avail_at(mbuiter &w, const char_guide &g)
 {
-    return walk_avail_as(w, g.chars[0], g.clean[0]);
+    return takes_bytes(w, g.chars[0], g.clean[0]) || walk_avail(w);
 }
 
 bool walk_avail_at(byte_walk &w, const byte_guide &) { return walk_avail(w); }
+
+// Moves the needle's walk w on by at most count characters, as the bytes'
+// walk_skip, taking the needle's first character by its bytes where it can.
+size_t walk_skip(mbuiter &w, size_t count, const char_guide &g)
+{
+    size_t moved = 0;
+    for (; moved < count && walk_avail_at(w, g); ++moved) {
+        mbuiter_advance(&w);
+    }
+    return moved;
+}
+
+size_t walk_skip(byte_walk &w, size_t count, const byte_guide &) { return walk_skip(w, count); }
 
 size_t elem_bytes(char) { return 1; }
 size_t elem_bytes(const mbchar &c) { return c.nbytes; }
@@ -305,7 +313,8 @@ const char *kmp_scan(const char *haystack, const mbchar *needle, size_t m, const
     size_t begun_count = 0;
     bool lengths_kept = true;
     size_t j = 0;
-    while (walk_avail_as(p, needle[j], stateless && is_clean(needle[j]))) {
+    const bool first_clean = stateless && is_clean(needle[0]);
+    while (walk_avail_as(p, needle[j], stateless && is_clean(needle[j]), needle[0], first_clean)) {
         ++comparisons;
         if (elem_equal(needle[j], walk_elem(p))) {
             if (j == 0) {
@@ -385,16 +394,26 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, size
     auto *chars = static_cast<mbchar *>(block);
     auto *table = static_cast<size_t *>(static_cast<void *>(chars + m));
 
+    // The needle's first character, once decoded, is taken by its bytes
+    // wherever they recur in the needle: a periodic needle is mostly it.
     mbuiter it;
     walk_init(it, needle);
     size_t count = 0;
     bool stateless = true;
+    bool first_clean = false;
     for (;; mbuiter_advance(&it)) {
         const bool from_initial = !it.shifted;
-        if (count == m || !mbuiter_avail(&it)) {
+        if (count == m) {
+            break;
+        }
+        const bool taken = count > 0 && takes_bytes(it, chars[0], first_clean);
+        if (!taken && !mbuiter_avail(&it)) {
             break;
         }
         stateless = stateless && from_initial && !it.shifted;
+        if (count == 0) {
+            first_clean = is_clean(it, from_initial);
+        }
         copy_char(chars[count++], it.cur);
     }
     // The needle cursor has counted what the walk yields; anything else would
@@ -447,10 +466,10 @@ bool switch_due(const simple_counts<Walk> &c)
 // Moves the needle cursor on by as many elements as comparisons have been
 // made since it last moved; true once it stands at the needle's end, when
 // the comparisons made are at least the needle's length.
-template <typename Walk>
-bool needle_measured(simple_counts<Walk> &c)
+template <typename Walk, typename Guide>
+bool needle_measured(simple_counts<Walk> &c, const Guide &guide)
 {
-    c.measured += walk_skip(c.needle_cursor, c.comparisons - c.last);
+    c.measured += walk_skip(c.needle_cursor, c.comparisons - c.last, guide);
     c.last = c.comparisons;
     return !walk_avail(c.needle_cursor);
 }
@@ -484,8 +503,10 @@ comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &c
     mbuiter rest_h = h;
     walk_advance(rest_h);
     INVARIANT(g.count > 0);
+    const mbchar &first = g.chars[0];
+    const bool first_clean = g.clean[0];
     for (size_t k = 1; k < g.count; ++k, walk_advance(rest_h)) {
-        if (!walk_avail_as(rest_h, g.chars[k], g.clean[k])) {
+        if (!walk_avail_as(rest_h, g.chars[k], g.clean[k], first, first_clean)) {
             return comparison::haystack_ended;
         }
         ++comparisons;
@@ -558,7 +579,7 @@ const char *simple_search_counted(const char *haystack, const char *needle, Guid
     const char *found = nullptr;
     for (walk_init(h, haystack); walk_avail_at(h, guide); walk_advance(h)) {
         if (switch_due(c)) {
-            if (needle_measured(c)) {
+            if (needle_measured(c, guide)) {
                 const char *start = fast_search_start(h, haystack);
                 mbsstr_seam::note_switch(walk_pos(h), start, c.outer, c.comparisons);
                 if (fast_search(h, start, needle, c.measured, &found)) {

@@ -389,6 +389,12 @@ TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
     EXPECT_EQ(probe.last.switches, 1u);
     EXPECT_TRUE(finds(repeat(gen, 25) + "x" + repeat(gen, 25) + yo, repeat(gen, 20) + yo, 61));
     EXPECT_TRUE(finds(repeat(gen, 25) + "x" + repeat(gen, 19) + yo, repeat(gen, 20) + yo, -1));
+    // ... or that a character with the repeated one's first byte breaks,
+    // which is not taken for it.
+    const std::string gen_next = "\xB8\xC1";  // U+8AFA
+    EXPECT_TRUE(finds(repeat(gen, 25) + gen_next + repeat(gen, 25) + yo, repeat(gen, 20) + yo, 62));
+    EXPECT_TRUE(finds(repeat(gen, 25) + gen_next + repeat(gen, 19) + yo, repeat(gen, 20) + yo, -1));
+    EXPECT_TRUE(finds(repeat(gen, 3) + gen_next + repeat(gen, 3) + yo, repeat(gen, 3) + yo, 8));
     // A character of two code points is neither its first code point alone
     // nor another character that begins with it.
     ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
