@@ -143,6 +143,12 @@ struct char_guide {
     size_t count;  // characters at hand: the needle's first, at most char_guide_size
     mbchar chars[char_guide_size];
     bool clean[char_guide_size];
+    // The characters at hand from chars[1] on that are clean or basic and
+    // begin and leave the initial state, as far as they all are: so many
+    // characters, the first k + 1 of which end plain_ends[k] bytes after
+    // chars[1] begins. They are compared by those bytes at once.
+    size_t plain_chars;
+    size_t plain_ends[char_guide_size];
     mbuiter rest;  // the needle's walk at chars[count], not yet decoded
     // The needle's clean characters from chars[count] on, as far as a
     // comparison has matched them by their bytes: so many characters of so
@@ -156,6 +162,7 @@ struct char_guide {
 void guide_init(char_guide &g, const char *needle)
 {
     walk_init(g.rest, needle);
+    g.plain_chars = 0;
     for (g.count = 0; g.count < char_guide_size; ++g.count) {
         const bool from_initial = !g.rest.shifted;
         if (!walk_avail(g.rest)) {
@@ -163,6 +170,11 @@ void guide_init(char_guide &g, const char *needle)
         }
         g.chars[g.count] = g.rest.cur;
         g.clean[g.count] = is_clean(g.rest, from_initial);
+        const bool plain = from_initial && g.rest.cur.valid && !g.rest.shifted;
+        if (g.count > 0 && plain && g.plain_chars == g.count - 1) {
+            const size_t before = g.plain_chars > 0 ? g.plain_ends[g.plain_chars - 1] : 0;
+            g.plain_ends[g.plain_chars++] = before + g.rest.cur.nbytes;
+        }
         walk_advance(g.rest);
     }
     g.known_chars = 0;
@@ -476,6 +488,17 @@ bool needle_measured(simple_counts<Walk> &c, const Guide &guide)
 
 enum class comparison { differs, found, haystack_ended };
 
+// How many of the n bytes at s, from the first, are those at t, which hold
+// no NUL: compared one by one, so that none after the end of s is read.
+size_t common_bytes(const char *s, const char *t, size_t n)
+{
+    size_t i = 0;
+    while (i < n && s[i] == t[i]) {
+        ++i;
+    }
+    return i;
+}
+
 // Compares the needle after its first element with the haystack after h,
 // whose element equals the needle's first, adding one to comparisons for
 // each pair compared.
@@ -505,7 +528,23 @@ comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &c
     INVARIANT(g.count > 0);
     const mbchar &first = g.chars[0];
     const bool first_clean = g.clean[0];
-    for (size_t k = 1; k < g.count; ++k, walk_advance(rest_h)) {
+    // The plain characters that the haystack holds by their bytes are
+    // compared; the loop goes on at the first that it does not hold.
+    size_t k = 1;
+    if (g.plain_chars > 0 && !rest_h.shifted) {
+        const size_t matched =
+            common_bytes(rest_h.cur.ptr, g.chars[1].ptr, g.plain_ends[g.plain_chars - 1]);
+        size_t q = 0;
+        while (q < g.plain_chars && g.plain_ends[q] <= matched) {
+            ++q;
+        }
+        if (q > 0) {
+            comparisons += q;
+            rest_h.cur.ptr += g.plain_ends[q - 1];
+            k += q;
+        }
+    }
+    for (; k < g.count; ++k, walk_advance(rest_h)) {
         if (!walk_avail_as(rest_h, g.chars[k], g.clean[k], first, first_clean)) {
             return comparison::haystack_ended;
         }
@@ -528,6 +567,7 @@ comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &c
         if (!walk_avail(rest_n)) {
             return comparison::found;
         }
+        const bool h_initial = !rest_h.shifted;
         const bool taken = takes_bytes(rest_h, rest_n.cur, is_clean(rest_n, from_initial));
         if (!taken && !walk_avail(rest_h)) {
             return comparison::haystack_ended;
@@ -536,10 +576,14 @@ comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &c
         if (!elem_equal(walk_elem(rest_h), walk_elem(rest_n))) {
             return comparison::differs;
         }
+        // A basic byte, in the initial state on both sides, is the same
+        // character by its byte as a clean one is by its bytes.
+        const bool same_basic = from_initial && h_initial && is_basic(*rest_n.cur.ptr) &&
+                                *rest_h.cur.ptr == *rest_n.cur.ptr;
         const size_t nbytes = rest_n.cur.nbytes;
         walk_advance(rest_h);
         walk_advance(rest_n);
-        extends = extends && taken;
+        extends = extends && (taken || same_basic);
         if (extends) {
             ++g.known_chars;
             g.known_bytes += nbytes;

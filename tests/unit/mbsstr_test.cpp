@@ -351,6 +351,15 @@ TEST_F(Mbsstr, CharacterBoundariesInUtf8)
     // A needle that begins with a continuation byte is no UTF-8: its 80 is
     // no character of the haystack, where it is the tail of U+2010.
     EXPECT_TRUE(finds("\xE2\x80\x90\x80\x80", "\x80\x90\x80\x80", -1));
+    // A needle of more letters than the characters kept at hand, and an
+    // invalid byte: letters matched once are later compared by their bytes,
+    // which another letter, an invalid byte or a character of two bytes in
+    // the run breaks.
+    const std::string run = repeat("a", 20) + "\xFF";
+    EXPECT_TRUE(finds(repeat("a", 30) + "b" + repeat("a", 30) + "\xFF", run, 41));
+    EXPECT_TRUE(finds(repeat("a", 30) + "b" + repeat("a", 19) + "\xFF", run, -1));
+    EXPECT_TRUE(finds(repeat("a", 18) + "\xFF" + "a\xFF", run, -1));
+    EXPECT_TRUE(finds(repeat("a", 30) + "\xC3\xA9" + repeat("a", 20) + "\xFF", run, 32));
 }
 
 // Zeroes the stack that the next calls will use for their frames.
