@@ -523,8 +523,17 @@ comparison compare_rest(const byte_walk &h, const char *needle, const byte_guide
 // rest of its walk.
 comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &comparisons)
 {
-    mbuiter rest_h = h;
-    walk_advance(rest_h);
+    // From the initial state the walk after h is a new one, cheaper to make
+    // than a copy of h's.
+    mbuiter rest_h;
+    if (h.shifted) {
+        rest_h = h;
+        walk_advance(rest_h);
+    } else {
+        rest_h = mbuiter{};
+        rest_h.limit = h.limit;
+        rest_h.cur.ptr = h.cur.ptr + h.cur.nbytes;
+    }
     INVARIANT(g.count > 0);
     const mbchar &first = g.chars[0];
     const bool first_clean = g.clean[0];
