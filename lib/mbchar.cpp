@@ -24,20 +24,43 @@ static_assert(is_basic_table[4] == 0 && is_basic_table[5] == 0 && is_basic_table
                   is_basic_table[7] == 0,
               "no byte from 0x80 up is basic");
 
-}  // namespace
-
-namespace mbchar_detail {
-
-decoded decode(const char *s, size_t n, bool shifted, mbstate_t state, const invariant_site &site)
+// In the "C" and "POSIX" locales a byte that the platform's conversion
+// rejects is a one-byte character whose wide value is the byte: sets *pwc
+// and gives true there, for the n >= 1 bytes at s. A locale with multibyte
+// characters is never "C" or "POSIX": that test spares the locale query for
+// every invalid byte of a UTF-8 text.
+bool unibyte_fallback(const char *s, size_t n, wchar_t *pwc)
 {
-    if (!shifted) {
-        invariant_check(mbsinit(&state) != 0, site.file, site.line, site.function,
-                        "mbsinit (&iter->state)");
+    if (n == 0 || MB_CUR_MAX != 1 || hard_locale(LC_CTYPE)) {
+        return false;
     }
-    decoded d{};
-    d.shifted = true;
-    const size_t r = rpl_mbrtowc(&d.wc, s, n, &state);
+    *pwc = static_cast<wchar_t>(static_cast<unsigned char>(*s));
+    return true;
+}
+
+// Whether every byte of state is zero. A zero-valued mbstate_t is the
+// initial conversion state in every C library, and it is the one a walk
+// keeps, so a step that finds it needs no call of mbsinit; any other value
+// is left to mbsinit to judge.
+bool state_is_zero(const mbstate_t &state)
+{
+    static constexpr mbstate_t zero{};
+    return memcmp(&state, &zero, sizeof state) == 0;
+}
+
+// What the conversion of the n bytes at s gave: r and wc, and the state it
+// left, having begun in the initial state when not shifted.
+mbchar_detail::decoded finish(const char *s, size_t n, size_t r, wchar_t wc, mbstate_t state)
+{
+    mbchar_detail::decoded d{};
+    d.wc = wc;
     if (r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) {
+        if (unibyte_fallback(s, n, &d.wc)) {
+            d.nbytes = 1;
+            d.valid = true;
+            return d;
+        }
+        d.shifted = true;
         d.nbytes = 1;
         d.valid = false;
         d.incomplete = r == static_cast<size_t>(-2);
@@ -48,7 +71,6 @@ decoded decode(const char *s, size_t n, bool shifted, mbstate_t state, const inv
         return d;
     }
     d.state = mbstate_t{};
-    d.shifted = false;
     if (r == 0) {
         // A NUL byte is the NUL character, whatever a conversion that still
         // holds output says it is: a walk must end there. Output for no byte
@@ -82,6 +104,31 @@ decoded decode(const char *s, size_t n, bool shifted, mbstate_t state, const inv
     return d;
 }
 
+}  // namespace
+
+namespace mbchar_detail {
+
+// A character that begins and leaves the initial state, as nearly every
+// character does, takes one conversion and no other call.
+decoded decode(const char *s, size_t n, bool shifted, mbstate_t state, const invariant_site &site)
+{
+    if (!shifted && !state_is_zero(state)) {
+        invariant_check(mbsinit(&state) != 0, site.file, site.line, site.function,
+                        "mbsinit (&iter->state)");
+    }
+    wchar_t wc = 0;
+    const size_t r = mbrtowc(&wc, s, n, &state);
+    // r from 1 to n: a whole character (-1 and -2 are larger).
+    if (r != 0 && r <= n && state_is_zero(state)) {
+        decoded d{};
+        d.nbytes = r;
+        d.wc = wc;
+        d.valid = true;
+        return d;
+    }
+    return finish(s, n, r, wc, state);
+}
+
 }  // namespace mbchar_detail
 
 size_t rpl_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps)
@@ -91,11 +138,8 @@ size_t rpl_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps)
         pwc = &local;
     }
     const size_t r = mbrtowc(pwc, s, n, ps);
-    // A locale with multibyte characters is never "C" or "POSIX": that test
-    // spares the locale query for every invalid byte of a UTF-8 text.
-    if ((r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) && n != 0 &&
-        MB_CUR_MAX == 1 && !hard_locale(LC_CTYPE)) {
-        *pwc = static_cast<wchar_t>(static_cast<unsigned char>(*s));
+    if ((r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2)) &&
+        unibyte_fallback(s, n, pwc)) {
         return 1;
     }
     return r;
@@ -135,18 +179,4 @@ int setlocale_null_unlocked(int category, char *buf, size_t bufsize)
 int setlocale_null_r(int category, char *buf, size_t bufsize)
 {
     return setlocale_null_unlocked(category, buf, bufsize);
-}
-
-// Byte by byte: the iterators pass MB_CUR_MAX as maxlen, a few bytes that
-// may reach past the end of the string's block. A scan by whole words would
-// read bytes after the NUL that belong to no object (the sanitizer reports
-// them), and over so few bytes it would gain nothing.
-size_t strnlen1(const char *s, size_t maxlen)
-{
-    for (size_t i = 0; i < maxlen; ++i) {
-        if (s[i] == '\0') {
-            return i + 1;
-        }
-    }
-    return maxlen;
 }

@@ -125,8 +125,20 @@ inline constexpr uint32_t is_basic_table[8] = {
 
 // The length of s with its terminating NUL, but at most maxlen. maxlen may
 // exceed the string: no byte after the NUL, nor at or beyond s + maxlen, is
-// read.
-[[nodiscard]] size_t strnlen1(const char *s, size_t maxlen);
+// read. Byte by byte: the iterators pass MB_CUR_MAX as maxlen, a few bytes
+// that may reach past the end of the string's block. A scan by whole words
+// would read bytes after the NUL that belong to no object (the sanitizer
+// reports them), and over so few bytes it would gain nothing. Inline, since
+// every decoding step of mbuiter takes it.
+[[nodiscard]] inline size_t strnlen1(const char *s, size_t maxlen)
+{
+    for (size_t i = 0; i < maxlen; ++i) {
+        if (s[i] == '\0') {
+            return i + 1;
+        }
+    }
+    return maxlen;
+}
 
 namespace mbchar_detail {
 

@@ -109,15 +109,6 @@ void walk_advance(mbuiter &w) { mbuiter_advance(&w); }
 const char *walk_pos(const mbuiter &w) { return w.cur.ptr; }
 bool elem_equal(const mbchar &a, const mbchar &b) { return mbchar_equal(a, b); }
 
-size_t walk_skip(mbuiter &w, size_t count)
-{
-    size_t moved = 0;
-    for (; moved < count && mbuiter_avail(&w); ++moved) {
-        mbuiter_advance(&w);
-    }
-    return moved;
-}
-
 // Moves on by count characters that another walk has already passed.
 void walk_skip_known(mbuiter &w, size_t count)
 {
@@ -152,6 +143,12 @@ struct char_guide {
     size_t count;  // characters at hand: the needle's first, at most char_guide_size
     mbchar chars[char_guide_size];
     bool clean[char_guide_size];
+    // The characters at hand from chars[1] on that are clean or basic and
+    // begin and leave the initial state, as far as they all are: so many
+    // characters, the first k + 1 of which end plain_ends[k] bytes after
+    // chars[1] begins. They are compared by those bytes at once.
+    size_t plain_chars;
+    size_t plain_ends[char_guide_size];
     mbuiter rest;  // the needle's walk at chars[count], not yet decoded
     // The needle's clean characters from chars[count] on, as far as a
     // comparison has matched them by their bytes: so many characters of so
@@ -165,6 +162,7 @@ struct char_guide {
 void guide_init(char_guide &g, const char *needle)
 {
     walk_init(g.rest, needle);
+    g.plain_chars = 0;
     for (g.count = 0; g.count < char_guide_size; ++g.count) {
         const bool from_initial = !g.rest.shifted;
         if (!walk_avail(g.rest)) {
@@ -172,6 +170,11 @@ void guide_init(char_guide &g, const char *needle)
         }
         g.chars[g.count] = g.rest.cur;
         g.clean[g.count] = is_clean(g.rest, from_initial);
+        const bool plain = from_initial && g.rest.cur.valid && !g.rest.shifted;
+        if (g.count > 0 && plain && g.plain_chars == g.count - 1) {
+            const size_t before = g.plain_chars > 0 ? g.plain_ends[g.plain_chars - 1] : 0;
+            g.plain_ends[g.plain_chars++] = before + g.rest.cur.nbytes;
+        }
         walk_advance(g.rest);
     }
     g.known_chars = 0;
@@ -210,18 +213,35 @@ bool walk_seek(mbuiter &, const char_guide &, size_t &passed)
     return true;
 }
 
-// Whether w has a character left, as walk_avail, taking it as c where it can.
-[[gnu::always_inline]] inline bool walk_avail_as(mbuiter &w, const mbchar &c, bool clean)
+// Whether w has a character left, as walk_avail, taking it as c where it
+// can, or else as first, the needle's first character: where a periodic
+// needle fails to match, the haystack most often holds the character it
+// repeats, which then needs no decoding either.
+[[gnu::always_inline]] inline bool walk_avail_as(mbuiter &w, const mbchar &c, bool clean,
+                                                 const mbchar &first, bool first_clean)
 {
-    return takes_bytes(w, c, clean) || walk_avail(w);
+    return takes_bytes(w, c, clean) || takes_bytes(w, first, first_clean) || walk_avail(w);
 }
 
-bool walk_avail_at(mbuiter &w, const char_guide &g)
+[[gnu::always_inline]] inline bool walk_avail_at(mbuiter &w, const char_guide &g)
 {
-    return walk_avail_as(w, g.chars[0], g.clean[0]);
+    return takes_bytes(w, g.chars[0], g.clean[0]) || walk_avail(w);
 }
 
 bool walk_avail_at(byte_walk &w, const byte_guide &) { return walk_avail(w); }
+
+// Moves the needle's walk w on by at most count characters, as the bytes'
+// walk_skip, taking the needle's first character by its bytes where it can.
+size_t walk_skip(mbuiter &w, size_t count, const char_guide &g)
+{
+    size_t moved = 0;
+    for (; moved < count && walk_avail_at(w, g); ++moved) {
+        mbuiter_advance(&w);
+    }
+    return moved;
+}
+
+size_t walk_skip(byte_walk &w, size_t count, const byte_guide &) { return walk_skip(w, count); }
 
 size_t elem_bytes(char) { return 1; }
 size_t elem_bytes(const mbchar &c) { return c.nbytes; }
@@ -305,7 +325,8 @@ const char *kmp_scan(const char *haystack, const mbchar *needle, size_t m, const
     size_t begun_count = 0;
     bool lengths_kept = true;
     size_t j = 0;
-    while (walk_avail_as(p, needle[j], stateless && is_clean(needle[j]))) {
+    const bool first_clean = stateless && is_clean(needle[0]);
+    while (walk_avail_as(p, needle[j], stateless && is_clean(needle[j]), needle[0], first_clean)) {
         ++comparisons;
         if (elem_equal(needle[j], walk_elem(p))) {
             if (j == 0) {
@@ -385,16 +406,26 @@ bool knuth_morris_pratt_multibyte(const char *haystack, const char *needle, size
     auto *chars = static_cast<mbchar *>(block);
     auto *table = static_cast<size_t *>(static_cast<void *>(chars + m));
 
+    // The needle's first character, once decoded, is taken by its bytes
+    // wherever they recur in the needle: a periodic needle is mostly it.
     mbuiter it;
     walk_init(it, needle);
     size_t count = 0;
     bool stateless = true;
+    bool first_clean = false;
     for (;; mbuiter_advance(&it)) {
         const bool from_initial = !it.shifted;
-        if (count == m || !mbuiter_avail(&it)) {
+        if (count == m) {
+            break;
+        }
+        const bool taken = count > 0 && takes_bytes(it, chars[0], first_clean);
+        if (!taken && !mbuiter_avail(&it)) {
             break;
         }
         stateless = stateless && from_initial && !it.shifted;
+        if (count == 0) {
+            first_clean = is_clean(it, from_initial);
+        }
         copy_char(chars[count++], it.cur);
     }
     // The needle cursor has counted what the walk yields; anything else would
@@ -447,15 +478,26 @@ bool switch_due(const simple_counts<Walk> &c)
 // Moves the needle cursor on by as many elements as comparisons have been
 // made since it last moved; true once it stands at the needle's end, when
 // the comparisons made are at least the needle's length.
-template <typename Walk>
-bool needle_measured(simple_counts<Walk> &c)
+template <typename Walk, typename Guide>
+bool needle_measured(simple_counts<Walk> &c, const Guide &guide)
 {
-    c.measured += walk_skip(c.needle_cursor, c.comparisons - c.last);
+    c.measured += walk_skip(c.needle_cursor, c.comparisons - c.last, guide);
     c.last = c.comparisons;
     return !walk_avail(c.needle_cursor);
 }
 
 enum class comparison { differs, found, haystack_ended };
+
+// How many of the n bytes at s, from the first, are those at t, which hold
+// no NUL: compared one by one, so that none after the end of s is read.
+size_t common_bytes(const char *s, const char *t, size_t n)
+{
+    size_t i = 0;
+    while (i < n && s[i] == t[i]) {
+        ++i;
+    }
+    return i;
+}
 
 // Compares the needle after its first element with the haystack after h,
 // whose element equals the needle's first, adding one to comparisons for
@@ -481,11 +523,38 @@ comparison compare_rest(const byte_walk &h, const char *needle, const byte_guide
 // rest of its walk.
 comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &comparisons)
 {
-    mbuiter rest_h = h;
-    walk_advance(rest_h);
+    // From the initial state the walk after h is a new one, cheaper to make
+    // than a copy of h's.
+    mbuiter rest_h;
+    if (h.shifted) {
+        rest_h = h;
+        walk_advance(rest_h);
+    } else {
+        rest_h = mbuiter{};
+        rest_h.limit = h.limit;
+        rest_h.cur.ptr = h.cur.ptr + h.cur.nbytes;
+    }
     INVARIANT(g.count > 0);
-    for (size_t k = 1; k < g.count; ++k, walk_advance(rest_h)) {
-        if (!walk_avail_as(rest_h, g.chars[k], g.clean[k])) {
+    const mbchar &first = g.chars[0];
+    const bool first_clean = g.clean[0];
+    // The plain characters that the haystack holds by their bytes are
+    // compared; the loop goes on at the first that it does not hold.
+    size_t k = 1;
+    if (g.plain_chars > 0 && !rest_h.shifted) {
+        const size_t matched =
+            common_bytes(rest_h.cur.ptr, g.chars[1].ptr, g.plain_ends[g.plain_chars - 1]);
+        size_t q = 0;
+        while (q < g.plain_chars && g.plain_ends[q] <= matched) {
+            ++q;
+        }
+        if (q > 0) {
+            comparisons += q;
+            rest_h.cur.ptr += g.plain_ends[q - 1];
+            k += q;
+        }
+    }
+    for (; k < g.count; ++k, walk_advance(rest_h)) {
+        if (!walk_avail_as(rest_h, g.chars[k], g.clean[k], first, first_clean)) {
             return comparison::haystack_ended;
         }
         ++comparisons;
@@ -507,6 +576,7 @@ comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &c
         if (!walk_avail(rest_n)) {
             return comparison::found;
         }
+        const bool h_initial = !rest_h.shifted;
         const bool taken = takes_bytes(rest_h, rest_n.cur, is_clean(rest_n, from_initial));
         if (!taken && !walk_avail(rest_h)) {
             return comparison::haystack_ended;
@@ -515,10 +585,14 @@ comparison compare_rest(const mbuiter &h, const char *, char_guide &g, size_t &c
         if (!elem_equal(walk_elem(rest_h), walk_elem(rest_n))) {
             return comparison::differs;
         }
+        // A basic byte, in the initial state on both sides, is the same
+        // character by its byte as a clean one is by its bytes.
+        const bool same_basic = from_initial && h_initial && is_basic(*rest_n.cur.ptr) &&
+                                *rest_h.cur.ptr == *rest_n.cur.ptr;
         const size_t nbytes = rest_n.cur.nbytes;
         walk_advance(rest_h);
         walk_advance(rest_n);
-        extends = extends && taken;
+        extends = extends && (taken || same_basic);
         if (extends) {
             ++g.known_chars;
             g.known_bytes += nbytes;
@@ -558,7 +632,7 @@ const char *simple_search_counted(const char *haystack, const char *needle, Guid
     const char *found = nullptr;
     for (walk_init(h, haystack); walk_avail_at(h, guide); walk_advance(h)) {
         if (switch_due(c)) {
-            if (needle_measured(c)) {
+            if (needle_measured(c, guide)) {
                 const char *start = fast_search_start(h, haystack);
                 mbsstr_seam::note_switch(walk_pos(h), start, c.outer, c.comparisons);
                 if (fast_search(h, start, needle, c.measured, &found)) {
@@ -640,8 +714,8 @@ bool valid_utf8(const char *s)
 }
 
 // Whether the locale's character set, as nl_langinfo names it, is UTF-8. A
-// plain loop rather than strcmp: every imported function costs the dynamic
-// loader work at each start of the program, searched or not.
+// plain loop rather than strcmp: see lib/CMakeLists.txt on the functions a
+// run calls at start-up.
 bool is_utf8_codeset(const char *codeset)
 {
     const char *utf8 = "UTF-8";

@@ -12,8 +12,9 @@
 // character cut short by the terminating NUL is rejected one byte at a time,
 // and the NUL still ends the walk. Every character spans at least one byte,
 // also one that decodes to several code points (see mbchar.h). A step looks at most MB_CUR_MAX bytes
-// ahead and never beyond the NUL. The iterator lives in the caller's frame,
-// holds no resources and is never shared between walks.
+// ahead and never beyond the NUL; MB_CUR_MAX is read once, by mbuiter_init,
+// so a walk must not span a change of LC_CTYPE. The iterator lives in the
+// caller's frame, holds no resources and is never shared between walks.
 #ifndef OSTREL_MBUITER_H
 #define OSTREL_MBUITER_H
 
@@ -21,7 +22,8 @@
 #include "mbchar.h"
 
 struct mbuiter {
-    bool shifted;  // false: state is initial, a basic byte needs no decoding
+    bool shifted;         // false: state is initial, a basic byte needs no decoding
+    unsigned char limit;  // MB_CUR_MAX (at most MB_LEN_MAX), read once per walk
     mbstate_t state;
     bool ready;  // cur describes the character at cur.ptr
     mbchar cur;
@@ -31,7 +33,7 @@ struct mbuiter {
 // and most conversions then call a character cut short by it invalid.
 [[nodiscard]] inline size_t conversion_limit(const mbuiter *iter)
 {
-    return strnlen1(iter->cur.ptr, MB_CUR_MAX);
+    return strnlen1(iter->cur.ptr, iter->limit);
 }
 
 // Some call it incomplete all the same (GB18030: 90 30 before the NUL); it
@@ -46,6 +48,7 @@ inline void mbuiter_multi_next(mbuiter *iter)
 
 inline void mbuiter_init(mbuiter *iter, const char *s)
 {
+    iter->limit = static_cast<unsigned char>(MB_CUR_MAX);
     iter->shifted = false;
     iter->state = mbstate_t{};
     iter->ready = false;

@@ -17,43 +17,25 @@
 #include <string>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "test_support.h"
 
-// The test is linked with -Wl,--wrap=strstr,--wrap=malloc,--wrap=free: each
+// The test is linked with -Wl,--wrap=strstr and the allocation watch: each
 // call of the search is checked for the needles it hands to the C library's
 // strstr and for the blocks it leaves allocated.
 namespace {
 
 size_t longest_platform_needle;  // since finds() last cleared it
-size_t blocks_allocated;
-size_t blocks_freed;
 
 }  // namespace
 
 extern "C" char *__real_strstr(const char *haystack, const char *needle);
-extern "C" void *__real_malloc(size_t size);
-extern "C" void __real_free(void *p);
 extern "C" char *__wrap_strstr(const char *haystack, const char *needle);
-extern "C" void *__wrap_malloc(size_t size);
-extern "C" void __wrap_free(void *p);
 
 extern "C" char *__wrap_strstr(const char *haystack, const char *needle)
 {
     longest_platform_needle = std::max(longest_platform_needle, strlen(needle));
     return __real_strstr(haystack, needle);
-}
-
-extern "C" void *__wrap_malloc(size_t size)
-{
-    void *p = __real_malloc(size);
-    blocks_allocated += p != nullptr ? 1 : 0;
-    return p;
-}
-
-extern "C" void __wrap_free(void *p)
-{
-    blocks_freed += p != nullptr ? 1 : 0;
-    __real_free(p);
 }
 
 namespace {
@@ -74,10 +56,10 @@ long offset_of(const char *found, const std::string &haystack)
 {
     probe.last = mbsstr_stats{};
     longest_platform_needle = 0;
-    const size_t allocated = blocks_allocated;
-    const size_t freed = blocks_freed;
+    const size_t given = heap_watch.blocks_given;
+    const size_t freed = heap_watch.blocks_freed;
     const long actual = offset_of(mbsstr(haystack.c_str(), needle.c_str()), haystack);
-    const size_t kept = (blocks_allocated - allocated) - (blocks_freed - freed);
+    const size_t kept = (heap_watch.blocks_given - given) - (heap_watch.blocks_freed - freed);
     if (actual != expected) {
         return ::testing::AssertionFailure()
                << "mbsstr(" << shown(haystack) << ", " << shown(needle) << "): expected offset "
@@ -369,6 +351,15 @@ TEST_F(Mbsstr, CharacterBoundariesInUtf8)
     // A needle that begins with a continuation byte is no UTF-8: its 80 is
     // no character of the haystack, where it is the tail of U+2010.
     EXPECT_TRUE(finds("\xE2\x80\x90\x80\x80", "\x80\x90\x80\x80", -1));
+    // A needle of more letters than the characters kept at hand, and an
+    // invalid byte: letters matched once are later compared by their bytes,
+    // which another letter, an invalid byte or a character of two bytes in
+    // the run breaks.
+    const std::string run = repeat("a", 20) + "\xFF";
+    EXPECT_TRUE(finds(repeat("a", 30) + "b" + repeat("a", 30) + "\xFF", run, 41));
+    EXPECT_TRUE(finds(repeat("a", 30) + "b" + repeat("a", 19) + "\xFF", run, -1));
+    EXPECT_TRUE(finds(repeat("a", 18) + "\xFF" + "a\xFF", run, -1));
+    EXPECT_TRUE(finds(repeat("a", 30) + "\xC3\xA9" + repeat("a", 20) + "\xFF", run, 32));
 }
 
 // Zeroes the stack that the next calls will use for their frames.
@@ -407,6 +398,12 @@ TEST_F(Mbsstr, CharacterBoundariesInDoubleByteEncodings)
     EXPECT_EQ(probe.last.switches, 1u);
     EXPECT_TRUE(finds(repeat(gen, 25) + "x" + repeat(gen, 25) + yo, repeat(gen, 20) + yo, 61));
     EXPECT_TRUE(finds(repeat(gen, 25) + "x" + repeat(gen, 19) + yo, repeat(gen, 20) + yo, -1));
+    // ... or that a character with the repeated one's first byte breaks,
+    // which is not taken for it.
+    const std::string gen_next = "\xB8\xC1";  // U+8AFA
+    EXPECT_TRUE(finds(repeat(gen, 25) + gen_next + repeat(gen, 25) + yo, repeat(gen, 20) + yo, 62));
+    EXPECT_TRUE(finds(repeat(gen, 25) + gen_next + repeat(gen, 19) + yo, repeat(gen, 20) + yo, -1));
+    EXPECT_TRUE(finds(repeat(gen, 3) + gen_next + repeat(gen, 3) + yo, repeat(gen, 3) + yo, 8));
     // A character of two code points is neither its first code point alone
     // nor another character that begins with it.
     ASSERT_TRUE(use_locale("zh_HK.BIG5-HKSCS"));
