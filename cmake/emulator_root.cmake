@@ -1,6 +1,6 @@
 # Makes the root in which qemu-user runs a cross build's programs (its -L):
 #   cmake -DARCH=<Debian architecture> -DMULTIARCH=<multiarch tuple>
-#         -DGNU_TYPE=<GNU type> -DSUITE=<Debian release, or empty> -DROOT=<dir>
+#         -DTRIPLET=<cross triplet> -DSUITE=<Debian release, or empty> -DROOT=<dir>
 #         -DWORK=<dir> -DLOCALEDEF=<localedef> -DBYTE_ORDER=BIG_ENDIAN|LITTLE_ENDIAN
 #         -DSTAMP=<file> -P emulator_root.cmake
 # The root is the architecture's own C library package, downloaded with
@@ -14,7 +14,7 @@
 # from the -cross packages that the programs were linked against, and the
 # C.UTF-8 locale is made in the target's byte order: the build machine's own
 # would be read through the root, and a big-endian C library rejects it.
-foreach(var ARCH MULTIARCH GNU_TYPE ROOT WORK LOCALEDEF BYTE_ORDER STAMP)
+foreach(var ARCH MULTIARCH TRIPLET ROOT WORK LOCALEDEF BYTE_ORDER STAMP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "emulator_root.cmake: ${var} not given")
   endif()
@@ -80,7 +80,7 @@ if(NOT status EQUAL 0)
 endif()
 
 # A link of the package to an absolute path (ppc64el's /lib64/ld64.so.2 ->
-# /lib/powerpc64le-linux-gnu/ld64.so.2) would be followed on the build
+# /lib/<multiarch tuple>/ld64.so.2) would be followed on the build
 # machine, outside the root: it is made relative, to the same file inside.
 file(GLOB_RECURSE entries LIST_DIRECTORIES true "${ROOT}/*")
 foreach(entry IN LISTS entries)
@@ -109,7 +109,7 @@ endforeach()
 # root: these links are made after the ones above, and stay absolute.
 file(MAKE_DIRECTORY "${ROOT}/usr/lib/${MULTIARCH}")
 foreach(library libstdc++.so.6 libgcc_s.so.1)
-  file(CREATE_LINK "/usr/${GNU_TYPE}/lib/${library}" "${ROOT}/usr/lib/${MULTIARCH}/${library}"
+  file(CREATE_LINK "/usr/${TRIPLET}/lib/${library}" "${ROOT}/usr/lib/${MULTIARCH}/${library}"
        SYMBOLIC)
 endforeach()
 

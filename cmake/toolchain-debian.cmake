@@ -6,12 +6,14 @@
 # OSTREL_CROSS_ARCH is Debian's name of the architecture (dpkg-architecture -L
 # lists them). ctest runs the tests under qemu-user; see doc/builds.md.
 #
-# dpkg-architecture gives two names of the target that differ on i386 alone:
-# the GNU type (i686-linux-gnu), which names the cross compilers, clang's
-# target and the -cross packages' tree /usr/<GNU type>, and the multiarch
-# tuple (i386-linux-gnu), which names the C library's own directories. With
-# -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++, clang compiles for
-# the GNU type, against the libraries of the same -cross packages.
+# The target has two names that differ on i386 alone: the triplet of the
+# cross compilers (i686-linux-...), which names them, clang's target and the
+# -cross packages' tree /usr/<triplet>, and the multiarch tuple that
+# dpkg-architecture gives (i386-linux-...), which names the C library's own
+# directories. Debian's i386 cross compilers are built for the i686, so their
+# triplet is the tuple with that CPU. With -DCMAKE_C_COMPILER=clang
+# -DCMAKE_CXX_COMPILER=clang++, clang compiles for the triplet, against the
+# libraries of the same -cross packages.
 #
 # The build's programs run under qemu-user (CMAKE_CROSSCOMPILING_EMULATOR),
 # which has to be named: nothing starts a foreign program by itself. Its root
@@ -36,7 +38,7 @@ if(NOT ostrel_cross_status EQUAL 0)
   message(FATAL_ERROR "dpkg-architecture -a${OSTREL_CROSS_ARCH} failed (dpkg-dev, tools/deps): "
                       "${ostrel_cross_error}")
 endif()
-foreach(var DEB_BUILD_ARCH DEB_HOST_GNU_CPU DEB_HOST_GNU_TYPE DEB_HOST_MULTIARCH)
+foreach(var DEB_BUILD_ARCH DEB_HOST_MULTIARCH)
   if(NOT ostrel_cross_vars MATCHES "(^|\n)${var}=([^\n]+)")
     message(FATAL_ERROR "dpkg-architecture -a${OSTREL_CROSS_ARCH} gave no ${var}")
   endif()
@@ -46,31 +48,34 @@ if(OSTREL_CROSS_ARCH STREQUAL ostrel_DEB_BUILD_ARCH)
   message(FATAL_ERROR "${OSTREL_CROSS_ARCH} is the build machine's own architecture: "
                       "configure without a toolchain file")
 endif()
-set(OSTREL_CROSS_GNU_TYPE "${ostrel_DEB_HOST_GNU_TYPE}")
 set(OSTREL_CROSS_MULTIARCH "${ostrel_DEB_HOST_MULTIARCH}")
-set(CMAKE_SYSTEM_PROCESSOR "${ostrel_DEB_HOST_GNU_CPU}")
+set(OSTREL_CROSS_TRIPLET "${OSTREL_CROSS_MULTIARCH}")
+if(OSTREL_CROSS_ARCH STREQUAL "i386")
+  string(REGEX REPLACE "^i386-" "i686-" OSTREL_CROSS_TRIPLET "${OSTREL_CROSS_TRIPLET}")
+endif()
+string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR "${OSTREL_CROSS_TRIPLET}")
 set(CMAKE_LIBRARY_ARCHITECTURE "${OSTREL_CROSS_MULTIARCH}")
 
 if(NOT CMAKE_C_COMPILER)
-  set(CMAKE_C_COMPILER ${OSTREL_CROSS_GNU_TYPE}-gcc)
+  set(CMAKE_C_COMPILER ${OSTREL_CROSS_TRIPLET}-gcc)
 endif()
 if(NOT CMAKE_CXX_COMPILER)
-  set(CMAKE_CXX_COMPILER ${OSTREL_CROSS_GNU_TYPE}-g++)
+  set(CMAKE_CXX_COMPILER ${OSTREL_CROSS_TRIPLET}-g++)
 endif()
 if(CMAKE_CXX_COMPILER MATCHES "clang")
-  set(CMAKE_C_COMPILER_TARGET ${OSTREL_CROSS_GNU_TYPE})
-  set(CMAKE_CXX_COMPILER_TARGET ${OSTREL_CROSS_GNU_TYPE})
+  set(CMAKE_C_COMPILER_TARGET ${OSTREL_CROSS_TRIPLET})
+  set(CMAKE_CXX_COMPILER_TARGET ${OSTREL_CROSS_TRIPLET})
 endif()
 
 # Libraries, headers and packages of the target only; programs of the build
 # machine (Python, msgfmt, localedef) from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${OSTREL_CROSS_GNU_TYPE})
+set(CMAKE_FIND_ROOT_PATH /usr/${OSTREL_CROSS_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# qemu-user names its programs by the GNU CPU, but for these.
+# qemu-user names its programs by the triplet's CPU, but for these.
 set(ostrel_qemu_cpu "${CMAKE_SYSTEM_PROCESSOR}")
 if(ostrel_qemu_cpu MATCHES "^i[3-6]86$")
   set(ostrel_qemu_cpu i386)

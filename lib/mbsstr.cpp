@@ -194,7 +194,7 @@ bool walk_seek(mbuiter &, const char_guide &, size_t &passed)
 // haystack's end is read. This and walk_avail_as run at every comparison of
 // the search by characters: inlined there, they save an eighth of its
 // instructions on typical text.
-[[gnu::always_inline]] inline bool takes_bytes(mbuiter &w, const mbchar &c, bool clean)
+__attribute__((always_inline)) inline bool takes_bytes(mbuiter &w, const mbchar &c, bool clean)
 {
     if (!clean || w.ready || w.shifted) {
         return false;
@@ -217,13 +217,13 @@ bool walk_seek(mbuiter &, const char_guide &, size_t &passed)
 // can, or else as first, the needle's first character: where a periodic
 // needle fails to match, the haystack most often holds the character it
 // repeats, which then needs no decoding either.
-[[gnu::always_inline]] inline bool walk_avail_as(mbuiter &w, const mbchar &c, bool clean,
-                                                 const mbchar &first, bool first_clean)
+__attribute__((always_inline)) inline bool walk_avail_as(mbuiter &w, const mbchar &c, bool clean,
+                                                         const mbchar &first, bool first_clean)
 {
     return takes_bytes(w, c, clean) || takes_bytes(w, first, first_clean) || walk_avail(w);
 }
 
-[[gnu::always_inline]] inline bool walk_avail_at(mbuiter &w, const char_guide &g)
+__attribute__((always_inline)) inline bool walk_avail_at(mbuiter &w, const char_guide &g)
 {
     return takes_bytes(w, g.chars[0], g.clean[0]) || walk_avail(w);
 }

@@ -68,13 +68,15 @@ void note_simple_search(size_t comparisons);
 // Always inlined, so that no copy of these is emitted even where nothing is
 // inlined (-O0): the program then holds no symbol of the seam at all.
 namespace mbsstr_seam {
-[[gnu::always_inline]] inline constexpr bool table_denied() { return false; }
-[[gnu::always_inline]] inline constexpr bool platform_search_denied() { return false; }
-[[gnu::always_inline]] inline constexpr bool byte_search_denied() { return false; }
-[[gnu::always_inline]] inline void note_path(mbsstr_path) {}
-[[gnu::always_inline]] inline void note_switch(const char *, const char *, size_t, size_t) {}
-[[gnu::always_inline]] inline void note_fast_search(mbsstr_table, size_t) {}
-[[gnu::always_inline]] inline void note_simple_search(size_t) {}
+__attribute__((always_inline)) inline constexpr bool table_denied() { return false; }
+__attribute__((always_inline)) inline constexpr bool platform_search_denied() { return false; }
+__attribute__((always_inline)) inline constexpr bool byte_search_denied() { return false; }
+__attribute__((always_inline)) inline void note_path(mbsstr_path) {}
+__attribute__((always_inline)) inline void note_switch(const char *, const char *, size_t, size_t)
+{
+}
+__attribute__((always_inline)) inline void note_fast_search(mbsstr_table, size_t) {}
+__attribute__((always_inline)) inline void note_simple_search(size_t) {}
 }  // namespace mbsstr_seam
 
 #endif

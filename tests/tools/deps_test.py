@@ -48,6 +48,16 @@ esac
     "apt-config": """#!/bin/sh
 echo "lists='$LISTS'"
 """,
+    # Each Debian architecture's multiarch tuple, as dpkg-architecture -f -aA
+    # -qDEB_HOST_MULTIARCH gives it, with its rest made up; none for others.
+    "dpkg-architecture": """#!/bin/sh
+for arg; do case $arg in -a*) arch=${arg#-a} ;; esac; done
+case $arch in
+  amd64) echo x86_64-linux-tuple ;;
+  arm64|armel|armhf|i386|mips64el|mipsel|ppc64el|s390x|riscv64) echo "$arch-linux-tuple" ;;
+  *) exit 1 ;;
+esac
+""",
     "sudo": '#!/bin/sh\nexec "$@"\n',
     "sleep": '#!/bin/sh\necho "sleep $*" >>"$CALLS"\n',
 }
@@ -66,11 +76,12 @@ CASES = [
     ("ci package, test tier", ["--test"], "clang", 0, 0, None),
     ("ci package, ci tier", ["--ci"], "clang", 0, 0, [INSTALL + "clang"]),
     ("unknown argument", ["--all"], "", 0, 2, []),
-    # A cross build's compiler is named by the target's GNU type.
-    ("cross compiler", ["--cross", "i386"], "g++-i686-linux-gnu", 0, 0,
-     [INSTALL + "g++-i686-linux-gnu"]),
-    ("cross compiler, ci tier", ["--ci"], "g++-arm-linux-gnueabihf", 0, 0,
-     [INSTALL + "g++-arm-linux-gnueabihf"]),
+    # A cross build's compiler is named by the target's triplet: its multiarch
+    # tuple, but for i386, whose cross compilers are built for the i686.
+    ("cross compiler", ["--cross", "i386"], "g++-i686-linux-tuple", 0, 0,
+     [INSTALL + "g++-i686-linux-tuple"]),
+    ("cross compiler, ci tier", ["--ci"], "g++-armhf-linux-tuple", 0, 0,
+     [INSTALL + "g++-armhf-linux-tuple"]),
     ("cross, no architecture", ["--cross"], "", 0, 2, []),
     ("cross, no such architecture", ["--cross", "vax"], "", 0, 2, []),
 ]
@@ -96,11 +107,11 @@ TIERS = [
      {"clang", "musl-tools", "lintian", "debhelper", "rpm", "clang-tidy"}),
     (["--ci"], {"clang", "libc++-dev", "googletest", "musl-tools", "clang-tidy",
                 "cppcheck", "clang-format", "lintian", "debhelper", "rpm", "rpmlint",
-                "qemu-user", "g++-aarch64-linux-gnu", "g++-s390x-linux-gnu",
-                "g++-arm-linux-gnueabihf", "g++-powerpc64le-linux-gnu"},
+                "qemu-user", "g++-arm64-linux-tuple", "g++-s390x-linux-tuple",
+                "g++-armhf-linux-tuple", "g++-ppc64el-linux-tuple"},
      {"g++-multilib", "gcc-multilib"}),
     (["--cross", "mips64el"], {"libgtest-dev", "googletest", "qemu-user",
-                               "g++-mips64el-linux-gnuabi64"}, {"clang", "lintian"}),
+                               "g++-mips64el-linux-tuple"}, {"clang", "lintian"}),
 ]
 
 def main():
