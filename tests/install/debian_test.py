@@ -212,10 +212,11 @@ def main():
                             f"{sorted(wanted - listed)}, unexpected {sorted(listed - wanted)}")
 
     # The RPM build file builds and tests with what Debian's build does.
-    # A tree unpacked from the tarball has the RPM build file made from it.
-    rpm_file = next(p for p in (args.source / "packaging" / f"{args.name}.{ext}"
-                                for ext in ("rpm.in", "spec")) if p.exists())
-    rpm = rpm_file.read_text(encoding="utf-8")
+    # It is the template in a git tree and the file made from it in a tree
+    # unpacked from the tarball: whichever of packaging/ names BuildRequires.
+    rpm_file, rpm = next((p, p.read_text(encoding="utf-8"))
+                         for p in sorted((args.source / "packaging").glob(f"{args.name}.*"))
+                         if "\nBuildRequires:" in p.read_text(encoding="utf-8"))
     requires = set(re.findall(r"^BuildRequires:\s*([^\s,]+)", rpm, re.M))
     for package in sorted(always | tests):
         wanted = RPM_NAMES.get(package, package)
